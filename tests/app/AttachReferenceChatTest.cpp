@@ -1,0 +1,251 @@
+// A reference attached in the attach dialog travels with the next message: the real main window,
+// offscreen, against the reference chat server on loopback, with a headless second client that
+// records what reaches it.
+
+#include <memory>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "app/ChatWiring.h"
+#include "app/InputLine.h"
+#include "app/MainForm.h"
+#include "app/ReferenceAttacher.h"
+#include "display/AttachForm.h"
+#include "engine/BigInt.h"
+#include "engine/VeyraBlob.h"
+#include "server/ChatServer.h"
+#include "settings/CharSelForm.h"
+#include "settings/FileRegistry.h"
+#include "settings/LoginForm.h"
+#include "settings/ScriptedPrompt.h"
+#include "settings/SettingsStore.h"
+
+namespace tessra {
+namespace {
+
+constexpr char kConfig[] = R"json({
+  "maxBytesPerSecond": 0,
+  "accounts": [
+    {"name": "acct", "password": "pw", "characters": [{"name": "Alda", "id": 102}]},
+    {"name": "corwen", "password": "pw", "characters": [{"name": "Corwen", "id": 301}]}
+  ],
+  "groups": [{"id": "0A00000001", "name": "General", "members": ["*"]}]
+})json";
+
+QString Text(const TBytes& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Corwen: a headless client that records the messages and text blobs reaching him.
+struct TPeer {
+  TPeer(const std::string& keyHex, quint16 port)
+      : Local(QStringLiteral("Local"), QString(), port, QStringLiteral("127.0.0.1")) {
+    Chat.Dimension = &Local;
+    Chat.ServerValueHex = keyHex;
+    Chat.UserName = "corwen";
+    Chat.Password = "pw";
+    Chat.OnConnect = [](TVeyraChat& chat) { chat.Login2("Corwen"); };
+    Chat.OnLogin = [this](TVeyraChat&) { LoggedIn = true; };
+    const auto record = [this](const TBytes& name, const TBytes& message, const TBlob* blob) {
+      Messages.append(Text(name) + ": " + Text(message));
+      const auto* text = dynamic_cast<const TTextBlob*>(blob);
+      Blobs.append(text != nullptr ? Text(text->Text) : QStringLiteral("(none)"));
+    };
+    Chat.OnPrivateMessage = [record](TVeyraChat&, const TBytes& name, const TBytes& message,
+                                     const TBlob* blob) { record(name, message, blob); };
+    Chat.OnGroupMessage = [record](TVeyraChat&, int, const TBytes& name, const TBytes& message,
+                                   const TBlob* blob) { record(name, message, blob); };
+    Chat.Connect();
+  }
+
+  TDimensionInfo Local;
+  TVeyraChat Chat;
+  bool LoggedIn = false;
+  QStringList Messages;
+  QStringList Blobs;
+};
+
+class AttachReferenceChatTest : public ::testing::Test {
+protected:
+  AttachReferenceChatTest() {
+    Server = std::make_unique<TChatServer>(ParseServerConfig(QByteArray(kConfig)),
+                                           TBigInt::FromHex("0123456789abcdef0fedcba987654321"));
+    EXPECT_TRUE(Server->Listen(QHostAddress::LocalHost, 0)) << Server->ErrorString().toStdString();
+    TFileRegistry registry(Dir.filePath(QStringLiteral("settings.json")));
+    registry.Load();
+    registry.OpenKey(kSettingsKey, true)->WriteInteger(QStringLiteral("OnStartup"), 0);
+    auto local = registry.OpenKey(kDimensionsKey + QStringLiteral("\\Local"), true);
+    local->WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    local->WriteInteger(QStringLiteral("Port"), Server->ServerPort());
+  }
+
+  ~AttachReferenceChatTest() override {
+    Corwen.reset();
+    Form.reset();
+    Server.reset();
+  }
+
+  bool Pump(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+      if (timer.elapsed() > timeoutMs) {
+        return false;
+      }
+      for (TVeyraChat* engine :
+           {Form ? &Form->VeyraChat() : nullptr, Corwen ? &Corwen->Chat : nullptr}) {
+        if (engine != nullptr && engine->State() == TChatState::csLoggedIn) {
+          engine->TimerEvent();
+        }
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+
+  void LogIn() {
+    auto registry = std::make_unique<TFileRegistry>(Dir.filePath(QStringLiteral("settings.json")));
+    registry->Load();
+    TMainForm::TOptions options;
+    options.Registry = std::move(registry);
+    options.Prompt = &Prompt;
+    options.ServerKeyHex = Server->ServerKeyHex();
+    options.KeepConsoleText = true;
+    options.SavePlacement = false;
+    Form = std::make_unique<TMainForm>(std::move(options));
+    Form->show();
+    Form->FormActivate();
+    const int index = Form->VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
+    Prompt.Dialogs.push_back([index](QDialog& dialog) {
+      auto& login = dynamic_cast<TLoginForm&>(dialog);
+      login.UserNameBox()->setEditText(QStringLiteral("acct"));
+      login.PasswordEdit()->setText(QStringLiteral("pw"));
+      login.DimensionBox()->setCurrentIndex(index);
+      login.accept();
+    });
+    Prompt.Dialogs.push_back([](QDialog& dialog) {
+      auto& select = dynamic_cast<TCharSelForm&>(dialog);
+      select.CharacterBox()->setEditText(QStringLiteral("Alda"));
+      select.accept();
+    });
+    Form->Actions().ConnectAction->trigger();
+    ASSERT_TRUE(Pump([this] { return Form->VeyraChat().State() == TChatState::csLoggedIn; }));
+    Corwen = std::make_unique<TPeer>(Server->ServerKeyHex(), Server->ServerPort());
+    ASSERT_TRUE(Pump([this] { return Corwen->LoggedIn; }));
+  }
+
+  TReferenceAttacher& Attacher() { return Form->Chatting().Attachments(); }
+  QListWidget& RefListView() {
+    return *Form->findChild<QListWidget*>(QStringLiteral("RefListView"));
+  }
+
+  void Type(const QString& text) {
+    TInputEdit* input = Form->Input();
+    input->setFocus();
+    QTest::keyClicks(input, text);
+  }
+
+  // Insert Reference, the reference typed into the dialog's editor (with its second line in red)
+  // and OK.
+  void Attach(const QString& firstLine, const QString& secondLine) {
+    Attacher().AttachActionExecute();
+    TAttachForm* dialog = Attacher().AttachForm();
+    ASSERT_NE(dialog, nullptr);
+    QTextCursor cursor = dialog->RefEdit()->textCursor();
+    cursor.insertText(firstLine + QLatin1Char('\n'));
+    QTextCharFormat red;
+    red.setForeground(QColor(0xFF, 0, 0));
+    cursor.insertText(secondLine, red);
+    dialog->OkButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Attacher().AttachForm(), nullptr) << "closing the dialog destroys it";
+  }
+
+  int CountLines(const QString& fragment) const {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    int n = 0;
+    for (QString line : Form->ConsoleLines()) {
+      n += line.remove(tag).contains(fragment) ? 1 : 0;
+    }
+    return n;
+  }
+
+  QTemporaryDir Dir;
+  TScriptedPrompt Prompt;
+  std::unique_ptr<TChatServer> Server;
+  std::unique_ptr<TMainForm> Form;
+  std::unique_ptr<TPeer> Corwen;
+};
+
+TEST_F(AttachReferenceChatTest, ASentTellCarriesTheReferenceAsLinkAndBlobAndReleasesIt) {
+  LogIn();
+  Type(QStringLiteral("/query Corwen"));
+  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  Type(QStringLiteral("look at"));
+  Attach(QStringLiteral("Ashwood Longbow"), QStringLiteral("QL 42"));
+  EXPECT_EQ(Form->Input()->toPlainText(), QStringLiteral("look at Ashwood Longbow"));
+  EXPECT_TRUE(RefListView().isVisibleTo(Form.get()));
+  EXPECT_TRUE(Attacher().Attachment().Exists());
+
+  Type(QStringLiteral(" now"));
+  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  ASSERT_TRUE(Pump([this] { return !Corwen->Messages.isEmpty(); }));
+  // The label run is the link around the reference; the reference, in game colour codes, is
+  // also the message's text blob.
+  const QString content = QStringLiteral("Ashwood Longbow\n\x10\x0cQL 42");
+  EXPECT_EQ(Corwen->Messages, QStringList{"Alda: look at <a href=\"charref://1/1/" + content +
+                                          "\">Ashwood Longbow</a> now"});
+  EXPECT_EQ(Corwen->Blobs, QStringList{content});
+
+  // The attachment went with the message.
+  EXPECT_FALSE(Attacher().Attachment().Exists());
+  EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
+  EXPECT_TRUE(Form->Input()->toPlainText().isEmpty());
+  EXPECT_EQ(CountLines(QStringLiteral("To [Corwen]: look at Ashwood Longbow now")), 1);
+
+  // The next message goes without it.
+  Type(QStringLiteral("thanks"));
+  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  ASSERT_TRUE(Pump([this] { return Corwen->Messages.size() == 2; }));
+  EXPECT_EQ(Corwen->Messages[1], QStringLiteral("Alda: thanks"));
+  EXPECT_EQ(Corwen->Blobs[1], QStringLiteral("(none)"));
+}
+
+TEST_F(AttachReferenceChatTest, DeleteRemovesTheAttachmentAndAFailedSendReleasesItToo) {
+  LogIn();
+  Attach(QStringLiteral("Notes"), QStringLiteral("more"));
+  ASSERT_TRUE(RefListView().isVisibleTo(Form.get()));
+  RefListView().setFocus();
+  QTest::keyClick(&RefListView(), Qt::Key_Delete);
+  EXPECT_FALSE(Attacher().Attachment().Exists());
+  EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
+
+  // A double click on the icon opens the dialog with the attached reference.
+  Form->Input()->clear();
+  Attach(QStringLiteral("Notes"), QStringLiteral("more"));
+  QTest::mouseDClick(RefListView().viewport(), Qt::LeftButton);
+  ASSERT_NE(Attacher().AttachForm(), nullptr);
+  EXPECT_EQ(Attacher().AttachForm()->RefEdit()->toPlainText(), QStringLiteral("Notes\nmore"));
+  Attacher().AttachForm()->CancelButton()->click();
+  EXPECT_TRUE(Attacher().Attachment().Exists());
+
+  // The engine refuses a group it does not know; the attachment is released all the same.
+  Form->Chatting().Target().QueryPublic(QStringLiteral("No Such Group"));
+  EXPECT_ANY_THROW(Form->Chatting().Target().Send(QStringLiteral("hello")));
+  EXPECT_FALSE(Attacher().Attachment().Exists());
+  EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
+}
+
+} // namespace
+} // namespace tessra
