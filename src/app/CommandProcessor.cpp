@@ -175,10 +175,6 @@ void TCommandProcessor::Cc(const QString& line) {
     AddBuddy(rest);
   } else if (upper == QLatin1String("REMBUDDY")) {
     RemBuddy(rest);
-  } else if (sub.isEmpty()) {
-    // Nothing to run: what the two sub-commands take.
-    Usage(kAddBuddyUsage);
-    Usage(kRemBuddyUsage);
   } else {
     Host.AddSystemLine(QString::fromStdString(
         FormatMessage("Unknown /cc parameter: \"%s\"", {sub.toStdString()})));

@@ -458,12 +458,17 @@ void TMainForm::UpdateEditActions() {
   a.UndoAction->setEnabled(InputEdit->document()->isUndoAvailable());
 }
 
+void TMainForm::SetInputToolsEnabled(bool enabled) {
+  ColorMenu->menuAction()->setEnabled(enabled);
+  EmoticonMenu->menuAction()->setEnabled(enabled);
+  MainActions->AttachAction->setEnabled(enabled);
+}
+
 void TMainForm::TreeFocused(QTreeWidget* tree) {
   TMainActions& a = *MainActions;
-  ColorMenu->menuAction()->setEnabled(false);
-  EmoticonMenu->menuAction()->setEnabled(false);
-  for (QAction* action : {a.AttachAction, a.PasteAction, a.CutAction, a.DeleteAction,
-                          a.SelectAllAction, a.UndoAction}) {
+  SetInputToolsEnabled(false);
+  for (QAction* action :
+       {a.PasteAction, a.CutAction, a.DeleteAction, a.SelectAllAction, a.UndoAction}) {
     action->setEnabled(false);
   }
   a.CopyAction->setEnabled(tree->currentItem() != nullptr && tree->currentItem()->isSelected());
@@ -483,11 +488,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == InputEdit) {
     switch (e->type()) {
     case QEvent::FocusIn:
-      ColorMenu->menuAction()->setEnabled(true);
-      EmoticonMenu->menuAction()->setEnabled(true);
-      MainActions->AttachAction->setEnabled(true);
+      SetInputToolsEnabled(true);
       UpdateEditActions();
       break;
+    case QEvent::FocusOut: {
+      // The colour, the emoticons and a reference only ever go into the
+      // input line. Its own drop-downs opening (a popup) or the whole window
+      // losing the keyboard leave it the focus within the window.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        SetInputToolsEnabled(false);
+      }
+      break;
+    }
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
       UpdateEditActions();
@@ -644,9 +657,9 @@ void TMainForm::ClearBuddyNodes() {
 }
 
 void TMainForm::SetCaption(const QString& caption) {
+  // Only the window's own title: an application display name would be added
+  // to the title of every window of the program.
   setWindowTitle(caption);
-  // The application title; equal to the caption, so Qt adds nothing to it.
-  QGuiApplication::setApplicationDisplayName(caption);
 }
 
 void TMainForm::SetStatusPanels(const QString& character, const QString& dimension) {

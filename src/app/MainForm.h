@@ -157,6 +157,9 @@ private:
   void WireEngine();
   TSettingsHooks SettingsHooks();
   void DockTopLevelChanged(bool floating);
+  // The colour and emoticon drop-downs and Insert Reference: only while the
+  // input line has the focus.
+  void SetInputToolsEnabled(bool enabled);
 
   // TConnectionLifecycle::TEngine
   void Connect() override;

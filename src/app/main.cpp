@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   }
   tessra::TExceptionHandler app(argc, argv);
   SetApplicationNames();
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessra +"));
+  // No application display name: the platform would add it to every window's
+  // title, after the caption each window sets for itself.
   // The installed menu entry and icon (tessra.desktop, hicolor "tessra").
   QGuiApplication::setDesktopFileName(QStringLiteral("tessra"));
   QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessra")));
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
   }
 
   tessra::TMainForm form(std::move(options));
+  prompt.SetCaptionWindow(&form);
   app.OnException = [&form](tessra::TExceptionHandler&, const QString& message) {
     form.ApplicationEvents1Exception(message);
   };

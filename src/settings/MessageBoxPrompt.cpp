@@ -1,17 +1,12 @@
 #include "MessageBoxPrompt.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace tessra {
 
-namespace {
-
-QString Caption() {
-  return QGuiApplication::applicationDisplayName();
+QString TMessageBoxPrompt::Caption() const {
+  return CaptionWindow != nullptr ? CaptionWindow->windowTitle() : QStringLiteral("Tessra +");
 }
-
-} // namespace
 
 bool TMessageBoxPrompt::Question(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, Caption(), text, QMessageBox::Yes | QMessageBox::No,

@@ -61,6 +61,14 @@ struct TChatPeer {
     };
     Chat.OnGroupMessage = [this](TVeyraChat&, int, const TBytes& name, const TBytes& message,
                                  const TBlob* blob) { Groups.append(Record(name, message, blob)); };
+    Chat.OnPrivateGroupJoin = [this](TVeyraChat&, const TBytes&, const TBytes& name) {
+      PrivateGroupJoins.append(PeerText(name));
+    };
+    Chat.OnPrivateGroupMessage = [this](TVeyraChat&, const TBytes& group, const TBytes& name,
+                                        const TBytes& message, const TBlob*) {
+      PrivateGroups.append(PeerText(group) + QLatin1Char('/') + PeerText(name) +
+                           QStringLiteral(": ") + PeerText(message));
+    };
     Chat.Connect();
   }
 
@@ -77,6 +85,8 @@ struct TChatPeer {
   bool LoggedIn = false;
   QStringList Tells;
   QStringList Groups;
+  QStringList PrivateGroupJoins;
+  QStringList PrivateGroups;
   QStringList Messages;
   QStringList Blobs;
 };

@@ -207,8 +207,10 @@ TEST_F(TCommandTest, CcRunsTheBuddySubCommands) {
 
   Run("/cc foo");
   Run("/cc addbuddy");
+  Run("/cc");
   EXPECT_EQ(Shown(), (QStringList{QStringLiteral("System Message: Unknown /cc parameter: \"foo\""),
-                                  QStringLiteral("System Message: /ADDBUDDY <Target>")}));
+                                  QStringLiteral("System Message: /ADDBUDDY <Target>"),
+                                  QStringLiteral("System Message: Unknown /cc parameter: \"\"")}));
 }
 
 TEST_F(TCommandTest, UnknownCommandsAreNamedInUpperCase) {

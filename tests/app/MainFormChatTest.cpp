@@ -2,6 +2,7 @@
 // input line's commands and messages reaching another client, the buddy and group trees filled
 // by the engine, received group messages and the ignore list dropping a tell.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -120,6 +122,63 @@ TEST_F(MainFormChatTest, TellTypedInTheInputLineReachesTheOtherClientAndIsEchoed
   Type(QStringLiteral("anyone trading?"));
   ASSERT_TRUE(Pump([this] { return !Corwen->Groups.isEmpty(); }));
   EXPECT_EQ(Corwen->Groups, QStringList{QStringLiteral("Alda: anyone trading?")});
+}
+
+TEST_F(MainFormChatTest, EnterWithNoTargetAsksForARecipientAndKeepsTheLineInTheHistory) {
+  LogIn();
+  ASSERT_EQ(Form->Chatting().Target().TargetType(), TTargetType::ttNone);
+  Type(QStringLiteral("is anybody there?"));
+  EXPECT_EQ(
+      CountLines(QStringLiteral("System Message: Please select a recipient for your message")), 1)
+      << Form->ConsoleLines().join('\n').toStdString();
+  // Nothing was sent, yet the line is not lost: Shift+Up brings it back.
+  EXPECT_TRUE(Form->Input()->toPlainText().isEmpty());
+  EXPECT_EQ(Form->Input()->History().Lines(), QStringList{QStringLiteral("is anybody there?")});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Corwen->Messages.isEmpty());
+}
+
+TEST_F(MainFormChatTest, ALineTypedToAPrivateGroupReachesItsMembers) {
+  LogIn();
+  // Corwen invites Alda to his private group; she says yes.
+  Prompt.Answers.push_back(true);
+  Corwen->Chat.PrivateGroupInvite("Alda");
+  ASSERT_TRUE(Pump([this] { return Corwen->PrivateGroupJoins.contains(QStringLiteral("Alda")); }))
+      << Prompt.Messages.join('\n').toStdString();
+
+  // The group is named after its host: the query finds it before the character.
+  Type(QStringLiteral("/query Corwen"));
+  ASSERT_EQ(Form->Chatting().Target().TargetType(), TTargetType::ttPrivate);
+  Type(QStringLiteral("meet at the gate"));
+  ASSERT_TRUE(Pump([this] { return !Corwen->PrivateGroups.isEmpty(); }));
+  EXPECT_EQ(Corwen->PrivateGroups, QStringList{QStringLiteral("Corwen/Alda: meet at the gate")});
+  EXPECT_TRUE(Corwen->Tells.isEmpty());
+  EXPECT_EQ(CountLines(QStringLiteral("meet at the gate")), 1)
+      << Form->ConsoleLines().join('\n').toStdString();
+}
+
+TEST_F(MainFormChatTest, InputToolsAreDisabledWheneverTheInputLineLosesTheFocus) {
+  LogIn();
+  TMainForm* form = Form.get();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  const auto enabled = [form] {
+    return std::array{form->FontColorButton()->isEnabled(), form->EmoticonsButton()->isEnabled(),
+                      form->Actions().AttachAction->isEnabled()};
+  };
+  form->Input()->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(enabled(), (std::array{true, true, true}));
+
+  // The console takes the keyboard: nothing can go into the input line now.
+  form->Console()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(enabled(), (std::array{false, false, false}));
+
+  form->Input()->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(enabled(), (std::array{true, true, true}));
+  // A drop-down's menu opening keeps them, or the colour could not be chosen.
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(form->Input(), &popup);
+  EXPECT_EQ(enabled(), (std::array{true, true, true}));
 }
 
 TEST_F(MainFormChatTest, ClosingTheWindowWhileALookupIsNeverAnsweredEndsTheWaitAndTheProgram) {

@@ -1,7 +1,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -71,6 +73,9 @@ TEST_F(MainFormTest, CreationShowsTheDisconnectedWindowAndTheWelcomeLine) {
   form->FormActivate();
   EXPECT_EQ(Prompt.DialogsRun, 0) << "OnStartup 0 does nothing";
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Tessra + Not Connected"));
+  // The caption is the window's alone: as an application display name it
+  // would be added to every other window's title (and to this one's next).
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   const QStringList lines = form->ConsoleLines();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("<b>Welcome to Veyra</b>")))
@@ -256,6 +261,36 @@ TEST_F(MainFormTest, EditActionStatesFollowTheFocusedControl) {
   form->GroupsTree()->setCurrentItem(form->GroupsTree()->topLevelItem(0));
   form->TreeFocused(form->GroupsTree());
   EXPECT_TRUE(a.CopyAction->isEnabled());
+}
+
+TEST_F(MainFormTest, ClosingTheWindowWritesLoggingStoppedToEveryEnabledLog) {
+  const QString logs = Dir.filePath(QStringLiteral("logs"));
+  Store(QStringLiteral("OnStartup"), 0);
+  Store(QStringLiteral("Logging"), 1);
+  Store(QStringLiteral("LogPrivateGroup"), 0);
+  {
+    TFileRegistry registry(StorePath());
+    registry.Load();
+    registry.OpenKey(kSettingsKey, true)->WriteString(QStringLiteral("LoggingFolder"), logs);
+  }
+  auto form = MakeForm();
+  form->show();
+  form->close();
+  form.reset();
+
+  const auto lastLine = [&logs](const QString& name) {
+    QFile file(QDir(logs).filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+      return QStringLiteral("(no file)");
+    }
+    return QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char('\n')).last();
+  };
+  for (const char* name : {"groups.log", "private.log", "system.log", "errors.log"}) {
+    EXPECT_TRUE(
+        lastLine(QLatin1String(name)).trimmed().startsWith(QStringLiteral("Logging stopped ")))
+        << name << ": " << lastLine(QLatin1String(name)).toStdString();
+  }
+  EXPECT_EQ(lastLine(QStringLiteral("privgrps.log")), QStringLiteral("(no file)"));
 }
 
 TEST_F(MainFormTest, CtrlYUndoesInTheInputLineWhileRedoStaysDisabled) {
