@@ -57,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const tessra::TChatException&) {
   }
+  // The lenient reader finds a fault exactly when what it kept does not write back to the bytes.
+  const TIgnoreList::TFileContents contents = TIgnoreList::ReadIgnoreFile(bytes);
+  if (contents.Fault.empty() != (TIgnoreList::FormatIgnoreFile(contents.Ids) == bytes)) {
+    std::abort();
+  }
 
   // Saving syncs the file to disk; on a memory file system that costs nothing, so the harness
   // runs thousands of inputs a second instead of tens.

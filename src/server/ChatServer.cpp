@@ -188,26 +188,36 @@ void TChatServer::AcceptConnections() {
   while (QTcpSocket* raw = Listener->nextPendingConnection()) {
     std::unique_ptr<QTcpSocket> socket(raw);
     socket->setParent(nullptr);
-    if (SessionCount() >= Config.MaxClients) {
-      const TBytes frame =
-          BuildIncomingFrame(ipMessageSystem, {Str("The server is full; try again later")});
-      socket->write(frame.data(), static_cast<qint64>(frame.size()));
-      socket->disconnectFromHost();
-      socket.release()->deleteLater();
+    const bool full = CountSessions(false) >= Config.MaxClients;
+    // Refused clients are bounded too (each goes at its login or at the login time limit); past
+    // that a flood of connections is cut off without a word.
+    if (full && CountSessions(true) >= Config.MaxClients) {
+      socket->abort();
       continue;
     }
     Sessions.push_back(std::make_unique<TServerSession>(*this, std::move(socket), Config, *Ticks));
+    // The engine takes nothing but the seed before its login: the refusal answers the login, where
+    // the user is shown it.
+    if (full) {
+      Sessions.back()->Refusal = "The server is full; try again later";
+    }
     Sessions.back()->Start();
   }
+}
+
+int TChatServer::CountSessions(bool refused) const {
+  return static_cast<int>(std::count_if(Sessions.begin(), Sessions.end(), [refused](const auto& s) {
+    return s->Phase() != TServerSession::TPhase::Closed && s->Refusal.empty() != refused;
+  }));
 }
 
 void TChatServer::Housekeeping() {
   const uint32_t now = Ticks->Now();
   std::vector<TServerSession*> late;
+  // Only the authorization is timed: once the character list is out, a person is choosing a
+  // character, and may take as long as they like.
   for (const auto& s : Sessions) {
-    const auto phase = s->Phase();
-    if ((phase == TServerSession::TPhase::AwaitingLogin ||
-         phase == TServerSession::TPhase::AwaitingSelect) &&
+    if (s->Phase() == TServerSession::TPhase::AwaitingLogin &&
         now - s->ConnectedTick() > Config.LoginTimeoutMs) {
       late.push_back(s.get());
     }
@@ -347,6 +357,10 @@ void TChatServer::LoginFailed(TServerSession& session, const TBytes& text) {
 }
 
 void TChatServer::HandleLoginResponse(TServerSession& session, const std::vector<TPacketParam>& p) {
+  if (!session.Refusal.empty()) {
+    LoginFailed(session, session.Refusal);
+    return;
+  }
   const TBytes& user = p[1].AsString();
   TLoginKeyContents contents;
   try {
@@ -493,9 +507,11 @@ void TChatServer::HandleLookup(TServerSession& session, const TBytes& name) {
   }
   const TCharacter* c = name.size() <= kMaxNameLength ? FindCharacter(name) : nullptr;
   if (c == nullptr) {
-    // The client waits for an answer carrying the very name it asked for.
+    // The client waits for an answer carrying the very name it asked for. A name too long to
+    // fit beside the id cannot be answered, and a look-up left unanswered would keep the client
+    // waiting until the connection ends; ending it now at least tells the user why.
     if (name.size() + 6 > kMaxPayload) {
-      session.SendSystemMessage("Name too long");
+      session.Close("Name too long to look up; disconnected");
       return;
     }
     session.Send(ipLookupResult, {Int(-1), Str(name)});

@@ -59,8 +59,9 @@ public:
   int ConnectionCount() const { return static_cast<int>(Sessions.size()); }
   bool IsOnline(const TBytes& characterName) const;
 
-  // Closes connections that have not finished their login in time. A timer
-  // calls it every second; tests call it after moving their tick source.
+  // Closes connections that have not asked to log in in time (the character
+  // choice after that is not timed). A timer calls it every second; tests
+  // call it after moving their tick source.
   void Housekeeping();
 
   // A random 128-bit secret from the system's secure generator.
@@ -129,6 +130,8 @@ private:
   };
 
   void AcceptConnections();
+  // Open sessions that are (or are not) only waiting to be refused.
+  int CountSessions(bool refused) const;
   void Reap();
 
   // Login.

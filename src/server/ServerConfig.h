@@ -53,7 +53,9 @@ struct TServerConfig {
   // is dropped so that it cannot make the server hold unbounded memory.
   int64_t MaxPendingOutputBytes = 4 * 1024 * 1024;
   int MaxClients = 1000;
-  // Milliseconds a connection may take from the seed to "Login Result OK".
+  // Milliseconds a connection may take from the seed to its login request
+  // (answered with the character list). Choosing a character is not timed: a
+  // person may leave the character dialog open as long as they like.
   uint32_t LoginTimeoutMs = 30000;
   // Offline tells kept per recipient.
   int MaxOfflineMessages = 100;

@@ -128,7 +128,7 @@ void TServerSession::Close(const TBytes& reason) {
   if (!reason.empty()) {
     TraceTransport(QStringLiteral("TServerSession.Close ") + PeerText() + QStringLiteral(": ") +
                    QString::fromStdString(reason));
-    SendSystemMessage(reason);
+    SendReason(reason);
   }
   CurrentPhase = TPhase::Closed;
   Buffer.clear();
@@ -144,6 +144,16 @@ void TServerSession::Close(const TBytes& reason) {
   Socket->disconnectFromHost();
   if (Socket->state() == QAbstractSocket::UnconnectedState) {
     Server.ScheduleReap();
+  }
+}
+
+void TServerSession::SendReason(const TBytes& reason) {
+  // The engine treats a packet its login state does not allow as a protocol fault: the user would
+  // see that fault instead of the reason, and a second one on the next step of the login.
+  if (CurrentPhase == TPhase::LoggedIn) {
+    SendSystemMessage(reason);
+  } else if (LoginAnswerDue) {
+    Send(ipLoginResultError, {TPacketParam::String(reason)});
   }
 }
 
@@ -210,6 +220,8 @@ void TServerSession::ProcessFrame(int32_t typeNumber, const TBytes& payload) {
                         {name, PhaseName(CurrentPhase)}));
     return;
   }
+  // Even a malformed login request is one the client now waits to have answered.
+  LoginAnswerDue = kind == opLoginResponseGetCharList || kind == opLoginSelectCharacter;
   std::vector<TPacketParam> params;
   try {
     params = ReadOutgoingPayload(static_cast<uint8_t>(kind), payload);
@@ -229,6 +241,7 @@ void TServerSession::ProcessFrame(int32_t typeNumber, const TBytes& payload) {
     // caused the failure is the one that goes.
     Close(FormatMessage("Error in packet \"%s\": %s; disconnected", {name, e.what()}));
   }
+  LoginAnswerDue = false;
 }
 
 } // namespace tessra

@@ -47,7 +47,10 @@ public:
   void Announce(int32_t id, const TBytes& name);
   void MarkAnnounced(int32_t id) { Announced.insert(id); }
 
-  // Tells the client why (when reason is not empty), then closes gracefully.
+  // Tells the client why (when reason is not empty and the client can take it), then closes
+  // gracefully. Before the login a client accepts no "Message System": while its login request
+  // is being answered the reason goes as the login's refusal, at any other time it is only
+  // traced.
   void Close(const TBytes& reason);
 
   TPhase Phase() const { return CurrentPhase; }
@@ -63,11 +66,15 @@ public:
   // Set by the server during the login.
   int AccountIndex = -1;
   int32_t CharacterId = -1;
+  // Set when the connection is accepted only to be told why it cannot log in (the server is
+  // full): the login request is answered with this refusal.
+  TBytes Refusal;
 
 private:
   void ReadAvailable();
   void ProcessFrame(int32_t typeNumber, const TBytes& payload);
   void SocketClosed();
+  void SendReason(const TBytes& reason);
 
   TChatServer& Server;
   std::unique_ptr<QTcpSocket> Socket;
@@ -77,6 +84,9 @@ private:
   TPhase CurrentPhase = TPhase::AwaitingLogin;
   bool OutputOverflow = false;
   bool Ended = false;
+  // A login request (the account's or the character's) is being handled: the client waits for
+  // its answer, so a refusal is a packet it accepts.
+  bool LoginAnswerDue = false;
   TBytes LoginSeed;
   TBytes Buffer;
   uint32_t Connected;

@@ -68,7 +68,8 @@ QString JoinIgnorePath(const QString& folder, const QString& relative) {
 
 QString IgnoreListPath(const TIgnoreFileSettings& settings, const QString& account,
                        int32_t charId) {
-  if (settings.IgnoreMode == 1) {
+  // Any mode but the per-character one is the shared file, as the options page shows it.
+  if (settings.IgnoreMode != 0) {
     return JoinIgnorePath(settings.IgnoreAllFolder, QLatin1String(kFileName));
   }
   return JoinIgnorePath(settings.VeyraDirectory,
@@ -152,6 +153,11 @@ bool TIgnoreList::RemoveFirst(TBuddyBranch branch, const QString& name) {
 }
 
 QString TIgnoreList::Ignore(const QString& name) {
+  ++Changes;
+  return IgnoreName(name);
+}
+
+QString TIgnoreList::IgnoreName(const QString& name) {
   // Compared as it will be listed, so " john" cannot sit beside "John".
   const QString trimmed = TrimBlanks(name);
   if (trimmed.isEmpty()) {
@@ -168,6 +174,7 @@ QString TIgnoreList::Ignore(const QString& name) {
 }
 
 QString TIgnoreList::Unignore(const QString& name) {
+  ++Changes;
   const QString trimmed = TrimBlanks(name);
   if (trimmed.isEmpty()) {
     return QString();
@@ -194,7 +201,7 @@ void TIgnoreList::AddId(int32_t id) {
   // -1 is "no such character"; the cache may hold several names under it, none of them this one.
   const QString name = id == -1 ? QString() : TrimBlanks(NameCache.GetName(id));
   if (!name.isEmpty()) {
-    Ignore(name);
+    IgnoreName(name);
   } else if (PendingSet.insert(id).second) {
     Pending.push_back(id);
   }
@@ -207,41 +214,56 @@ void TIgnoreList::ResolvePendingIds() {
     if (name.isEmpty()) {
       still.push_back(id);
     } else if (!IsIgnored(name)) {
-      Ignore(name);
+      IgnoreName(name);
     }
   }
   Pending = std::move(still);
   PendingSet = std::unordered_set<int32_t>(Pending.begin(), Pending.end());
 }
 
-std::vector<int32_t> TIgnoreList::ParseIgnoreFile(const QByteArray& bytes) {
-  const qint64 size = bytes.size();
-  if (size < kRecordSize) {
-    throw TChatException(FormatMessage(
-        "Ignore list file too short: %s bytes, the entry count alone takes 4", {Number(size)}));
+TIgnoreList::TFileContents TIgnoreList::ReadIgnoreFile(const QByteArray& bytes, qint64 fileSize) {
+  TFileContents contents;
+  const qint64 size = std::max<qint64>(fileSize, bytes.size());
+  if (bytes.size() < kRecordSize) {
+    contents.Fault = FormatMessage("Ignore list file too short: %s bytes, the entry count alone "
+                                   "takes 4",
+                                   {Number(size)});
+    return contents;
   }
   const uint32_t count = ReadLittleEndian(bytes, 0);
-  const qint64 present = (size - kRecordSize) / kRecordSize;
-  if (static_cast<qint64>(count) > present) {
-    throw TChatException(
-        FormatMessage("Ignore list file truncated: %s entries announced, %s present",
-                      {Number(count), Number(present)}));
-  }
-  if (size != kRecordSize + kRecordSize * static_cast<qint64>(count)) {
-    throw TChatException(FormatMessage(
-        "Ignore list file malformed: %s bytes follow the %s entries announced",
-        {Number(size - kRecordSize - kRecordSize * static_cast<qint64>(count)), Number(count)}));
-  }
+  // A count this large is not a list that was cut short but something else altogether: its
+  // "ids" would be noise.
   if (count > kMaxEntries) {
-    throw TChatException(FormatMessage("Ignore list file too long: %s entries, at most %s",
-                                       {Number(count), Number(kMaxEntries)}));
+    contents.Fault = FormatMessage("Ignore list file too long: %s entries, at most %s",
+                                   {Number(count), Number(kMaxEntries)});
+    return contents;
   }
-  std::vector<int32_t> ids;
-  ids.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    ids.push_back(static_cast<int32_t>(ReadLittleEndian(bytes, kRecordSize * (i + 1))));
+  const qint64 announced = static_cast<qint64>(count);
+  const qint64 inFile = (size - kRecordSize) / kRecordSize;
+  const qint64 given = (bytes.size() - kRecordSize) / kRecordSize;
+  const qint64 kept = std::min({announced, inFile, given});
+  contents.Ids.reserve(static_cast<size_t>(kept));
+  for (qint64 i = 0; i < kept; ++i) {
+    contents.Ids.push_back(static_cast<int32_t>(ReadLittleEndian(bytes, kRecordSize * (i + 1))));
   }
-  return ids;
+  if (announced > inFile) {
+    contents.Fault = FormatMessage("Ignore list file truncated: %s entries announced, %s present; "
+                                   "those present are kept",
+                                   {Number(announced), Number(inFile)});
+  } else if (size != kRecordSize * (announced + 1)) {
+    contents.Fault = FormatMessage("Ignore list file malformed: %s bytes follow the %s entries "
+                                   "announced; the entries are kept",
+                                   {Number(size - kRecordSize * (announced + 1)), Number(count)});
+  }
+  return contents;
+}
+
+std::vector<int32_t> TIgnoreList::ParseIgnoreFile(const QByteArray& bytes) {
+  TFileContents contents = ReadIgnoreFile(bytes);
+  if (!contents.Fault.empty()) {
+    throw TChatException(contents.Fault);
+  }
+  return std::move(contents.Ids);
 }
 
 QByteArray TIgnoreList::FormatIgnoreFile(const std::vector<int32_t>& ids) {
@@ -254,18 +276,41 @@ QByteArray TIgnoreList::FormatIgnoreFile(const std::vector<int32_t>& ids) {
   return bytes;
 }
 
+int TIgnoreList::Size() const {
+  return static_cast<int>(Tree.Children(TBuddyBranch::Ignoring).size() + Pending.size());
+}
+
+QString TIgnoreList::FileKey(const QString& path) {
+  return QFileInfo(path).absoluteFilePath();
+}
+
 void TIgnoreList::LoadIgnoreList(const QString& path) {
+  const int before = Size();
+  LoadFile(path);
+  // A merge only ever adds; what it added is the user's change to the list.
+  if (Size() != before) {
+    ++Changes;
+  }
+}
+
+TIgnoreList::TLoadResult TIgnoreList::LoadFile(const QString& path) {
   TraceApp(QStringLiteral("IgnoreList.LoadIgnoreList ") + Quoted(path));
+  const auto failed = [this, &path](const QString& error) {
+    Report(error, path);
+    UnreadFiles[FileKey(path)] = Changes;
+    return TLoadResult::Failed;
+  };
   QFile file(path);
   if (!QFileInfo::exists(path)) {
     Report(QStringLiteral("File not found"), path);
-    return;
+    // Nothing there to lose: the end of the session may create it.
+    UnreadFiles.erase(FileKey(path));
+    return TLoadResult::Missing;
   }
   if (!file.open(QIODevice::ReadOnly)) {
-    Report(file.error() == QFileDevice::PermissionsError ? QStringLiteral("File access denied")
-                                                         : QStringLiteral("Cannot open file"),
-           path);
-    return;
+    return failed(file.error() == QFileDevice::PermissionsError
+                      ? QStringLiteral("File access denied")
+                      : QStringLiteral("Cannot open file"));
   }
   // Never more than the largest list the reader accepts, plus one record to tell it is larger.
   // Only what the file holds is allocated (a read of the whole limit would take 8 MiB for a
@@ -274,26 +319,24 @@ void TIgnoreList::LoadIgnoreList(const QString& path) {
   const qint64 size = file.size();
   const QByteArray bytes = file.read(size > 0 && size < limit ? size + 1 : limit);
   if (file.error() != QFileDevice::NoError) {
-    Report(QStringLiteral("Disk read error"), path);
-    return;
+    return failed(QStringLiteral("Disk read error"));
   }
-  std::vector<int32_t> ids;
-  try {
-    if (bytes.size() >= limit) {
-      throw TChatException(
-          FormatMessage("Ignore list file too long: more than %s entries", {Number(kMaxEntries)}));
-    }
-    ids = ParseIgnoreFile(bytes);
-  } catch (const TChatException& e) {
-    Report(e.Message(), path);
-    return;
-  }
-  for (int32_t id : ids) {
+  const TFileContents contents = ReadIgnoreFile(bytes, size);
+  for (int32_t id : contents.Ids) {
     AddId(id);
   }
+  if (!contents.Fault.empty()) {
+    return failed(QString::fromStdString(contents.Fault));
+  }
+  UnreadFiles.erase(FileKey(path));
+  return TLoadResult::Read;
 }
 
 void TIgnoreList::SaveIgnoreList(const QString& path) {
+  WriteFile(path);
+}
+
+bool TIgnoreList::WriteFile(const QString& path) {
   TraceApp(QStringLiteral("IgnoreList.SaveIgnoreList ") + Quoted(path));
   // Every name is resolved first: a look-up may wait for the server (and fail), and the file
   // must not be touched until all ids are known.
@@ -312,7 +355,7 @@ void TIgnoreList::SaveIgnoreList(const QString& path) {
     }
   } catch (const std::exception& e) {
     Report(QString::fromUtf8(e.what()), path);
-    return;
+    return false;
   }
   for (int32_t id : Pending) {
     add(id);
@@ -323,24 +366,28 @@ void TIgnoreList::SaveIgnoreList(const QString& path) {
     Report(QFileInfo(path).absoluteDir().exists() ? QStringLiteral("Cannot create file")
                                                   : QStringLiteral("Path not found"),
            path);
-    return;
+    return false;
   }
   // Flushed here: commit does not notice a buffered write that fails (a full disk) and would put
   // a cut-short file in place of the old one.
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     file.cancelWriting();
     Report(QStringLiteral("Disk write error"), path);
-    return;
+    return false;
   }
   if (!file.commit()) {
     Report(QStringLiteral("Disk write error"), path);
+    return false;
   }
+  // The file is whole now, whatever it was when read.
+  UnreadFiles.erase(FileKey(path));
+  return true;
 }
 
 void TIgnoreList::LoadForCharacter(const TIgnoreFileSettings& settings, const QString& account,
                                    const QString& charName) {
   int32_t id = -1;
-  if (settings.IgnoreMode != 1) {
+  if (settings.IgnoreMode == 0) {
     try {
       id = NameCache.GetID(charName);
     } catch (const std::exception& e) {
@@ -350,13 +397,13 @@ void TIgnoreList::LoadForCharacter(const TIgnoreFileSettings& settings, const QS
       return;
     }
   }
-  LoadIgnoreList(IgnoreListPath(settings, account, id));
+  LoadFile(IgnoreListPath(settings, account, id));
 }
 
 void TIgnoreList::SaveForCharacter(const TIgnoreFileSettings& settings, const QString& account,
                                    const QString& charName) {
   int32_t id = -1;
-  if (settings.IgnoreMode != 1) {
+  if (settings.IgnoreMode == 0) {
     try {
       id = NameCache.GetID(charName);
     } catch (const std::exception& e) {
@@ -366,7 +413,15 @@ void TIgnoreList::SaveForCharacter(const TIgnoreFileSettings& settings, const QS
       return;
     }
   }
-  SaveIgnoreList(IgnoreListPath(settings, account, id));
+  const QString path = IgnoreListPath(settings, account, id);
+  const auto unread = UnreadFiles.find(FileKey(path));
+  if (unread != UnreadFiles.end() && unread->second == Changes) {
+    Report(QStringLiteral("Ignore list file not written, as it could not be read whole and the "
+                          "list has not changed since"),
+           path);
+    return;
+  }
+  WriteFile(path);
 }
 
 } // namespace tessra

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -103,8 +105,9 @@ public:
   // Lists the kept ids whose names the cache has learnt since.
   void ResolvePendingIds();
 
-  // Adds the ids of a file to the list. A missing, unreadable, truncated or malformed file adds
-  // nothing and is reported as the error's text, ": " and the path.
+  // Merges the ids of a file into the list (the user's merge command). A missing or unreadable
+  // file adds nothing; a damaged one adds the entries it holds whole. Either is reported once, as
+  // the error's text, ": " and the path.
   void LoadIgnoreList(const QString& path);
   // Writes the list (and the ids kept aside) as a file. Every name is resolved before the file
   // is touched, and the file is replaced as a whole; a failure leaves the old file and is
@@ -112,13 +115,25 @@ public:
   void SaveIgnoreList(const QString& path);
 
   // The file of a character (its id from the name cache): read at login, written at the end.
+  // A file that could not be read whole is not written over at the end unless the user has
+  // changed the list since: what the damaged file still holds beyond its fault stays for the
+  // game (and for a repair).
   void LoadForCharacter(const TIgnoreFileSettings& settings, const QString& account,
                         const QString& charName);
   void SaveForCharacter(const TIgnoreFileSettings& settings, const QString& account,
                         const QString& charName);
 
-  // The file as its bytes; the reader takes every length from the bytes present. Throws
-  // TChatException for a file that is not an ignore list.
+  // What a file holds: the ids read up to its first fault, and that fault (empty for a sound
+  // file).
+  struct TFileContents {
+    std::vector<int32_t> Ids;
+    std::string Fault;
+  };
+  // The file as its bytes; every length is taken from the bytes present. A file cut short keeps
+  // the entries it holds whole; bytes after the announced entries are left out. `fileSize` is the
+  // file's whole size when only its start is given.
+  static TFileContents ReadIgnoreFile(const QByteArray& bytes, qint64 fileSize = -1);
+  // The same, for a file that must be sound: throws TChatException with the fault.
   static std::vector<int32_t> ParseIgnoreFile(const QByteArray& bytes);
   static QByteArray FormatIgnoreFile(const std::vector<int32_t>& ids);
 
@@ -126,9 +141,17 @@ public:
   static constexpr uint32_t kMaxEntries = 1u << 20;
 
 private:
+  enum class TLoadResult { Read, Missing, Failed };
+
   void Report(const QString& error, const QString& path) const;
   bool RemoveFirst(TBuddyBranch branch, const QString& name);
+  QString IgnoreName(const QString& name);
   void AddId(int32_t id);
+  int Size() const;
+  // Reads a file into the list; a failed read is remembered for the file.
+  TLoadResult LoadFile(const QString& path);
+  bool WriteFile(const QString& path);
+  static QString FileKey(const QString& path);
 
   TTree& Tree;
   TNames& NameCache;
@@ -136,6 +159,10 @@ private:
   std::vector<int32_t> Pending;
   // The same ids, for a membership test that stays quick with a list of a million entries.
   std::unordered_set<int32_t> PendingSet;
+  // Changes the user made to the list (ignore, unignore, a merge that added entries).
+  uint64_t Changes = 0;
+  // Files that could not be read whole, with the change count at that time.
+  std::map<QString, uint64_t> UnreadFiles;
 };
 
 } // namespace tessra

@@ -347,6 +347,52 @@ TEST_F(MainFormChatTest, TheIgnoreListFileIsWrittenAtTheEndAndReadAtTheNextLogin
   EXPECT_TRUE(Form->Chatting().IgnoreList().PendingIds().empty());
 }
 
+TEST_F(MainFormChatTest, ADamagedIgnoreListFileIsLeftAsItWasUnlessTheListChanges) {
+  {
+    TFileRegistry registry(Dir.filePath(QStringLiteral("settings.json")));
+    registry.Load();
+    auto key = registry.OpenKey(kSettingsKey, true);
+    key->WriteBool(QStringLiteral("IgnoreList"), true);
+    // Any mode but 0 is the shared file.
+    key->WriteInteger(QStringLiteral("IgnoreMode"), 2);
+    key->WriteString(QStringLiteral("IgnoreAllFolder"), Dir.path() + QLatin1Char('/'));
+  }
+  // Two entries announced: Corwen's id, then one cut short.
+  const QByteArray damaged = QByteArray::fromHex("020000002d0100000700");
+  const QString path = Dir.filePath(QStringLiteral("IgnoreList.bin"));
+  const auto writeFile = [&path](const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  const auto readFile = [&path] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  };
+  writeFile(damaged);
+
+  LogIn();
+  ASSERT_TRUE(Pump([this] {
+    return Children(*Form->Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
+  }));
+  EXPECT_EQ(CountLines(QStringLiteral("Ignore list file truncated: 2 entries announced, 1 "
+                                      "present; those present are kept")),
+            1);
+  Corwen.reset();
+  Form.reset();
+  EXPECT_EQ(readFile(), damaged);
+
+  // The user changes the list: the list is written.
+  LogIn();
+  ASSERT_TRUE(Pump([this] {
+    return Children(*Form->Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
+  }));
+  Type(QStringLiteral("/unignore Corwen"));
+  Corwen.reset();
+  Form.reset();
+  EXPECT_EQ(readFile(), QByteArray(4, '\0'));
+}
+
 TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesOpen) {
   LogIn();
   const TTextBlob attached(TBytes("the attached notes"));

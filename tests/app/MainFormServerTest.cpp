@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include "app/ChatServerFixture.h"
 #include "app/MainForm.h"
+#include "common/TickSource.h"
 #include "common/WaitUntil.h"
 #include "engine/BigInt.h"
 #include "server/ChatServer.h"
@@ -85,8 +87,12 @@ protected:
     Server.reset();
   }
 
-  void StartServer(quint16 port) {
-    Server = std::make_unique<TChatServer>(ParseServerConfig(QByteArray(kConfig)), Secret());
+  void StartServer(quint16 port, const std::function<void(TServerConfig&)>& adjust = {}) {
+    TServerConfig config = ParseServerConfig(QByteArray(kConfig));
+    if (adjust) {
+      adjust(config);
+    }
+    Server = std::make_unique<TChatServer>(std::move(config), Secret(), &Ticks);
     ASSERT_TRUE(Server->Listen(QHostAddress::LocalHost, port))
         << Server->ErrorString().toStdString();
     Port = Server->ServerPort();
@@ -138,6 +144,8 @@ protected:
   const QString kDisconnected = QStringLiteral("Disconnected from Veyra chat server");
   QTemporaryDir Dir;
   TScriptedPrompt Prompt;
+  // The server's clock, moved by hand.
+  TManualTickSource Ticks;
   std::unique_ptr<TChatServer> Server;
   quint16 Port = 0;
   std::unique_ptr<TMainForm> Form;
@@ -263,6 +271,43 @@ TEST_F(MainFormServerTest, RefusedLoginShowsTheServersMessage) {
   EXPECT_FALSE(Form->Lifecycle().StayConnected);
   EXPECT_EQ(Form->Lifecycle().WaitCursorDepth(), 0);
   EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
+}
+
+TEST_F(MainFormServerTest, AFullServerRefusesTheLoginWithItsReasonInTheMessageBox) {
+  Server.reset();
+  StartServer(Port, [](TServerConfig& config) { config.MaxClients = 1; });
+  QTcpSocket other;
+  other.connectToHost(QHostAddress::LocalHost, Port);
+  ASSERT_TRUE(WaitUntil([&] { return Server->SessionCount() == 1; }));
+  Open();
+  QueueLogin(QStringLiteral("acct"), QStringLiteral("pw"));
+  Form->Actions().ConnectAction->trigger();
+  ASSERT_TRUE(WaitUntil([this] { return !Prompt.Messages.isEmpty(); }));
+  EXPECT_EQ(Prompt.Messages,
+            QStringList{QStringLiteral("Error: The server is full; try again later")});
+  ASSERT_TRUE(WaitForLine(kDisconnected));
+  EXPECT_EQ(CountLines(QStringLiteral("not allowed")), 0);
+  EXPECT_FALSE(Form->Lifecycle().StayConnected);
+  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
+}
+
+TEST_F(MainFormServerTest, TheCharacterDialogMayStayOpenPastTheLoginTimeLimit) {
+  Open();
+  QueueLogin(QStringLiteral("acct"), QStringLiteral("pw"));
+  Prompt.Dialogs.push_back([this](QDialog& dialog) {
+    // The user thinks it over for an hour while the dialog runs the event loop.
+    Ticks.Advance(3600 * 1000);
+    Server->Housekeeping();
+    WaitUntil([this] { return Form->VeyraChat().State() != TChatState::csReadyForLogin; }, 500);
+    auto& form = dynamic_cast<TCharSelForm&>(dialog);
+    form.CharacterBox()->setEditText(QStringLiteral("Alda"));
+    form.accept();
+  });
+  Form->Actions().ConnectAction->trigger();
+  EXPECT_TRUE(WaitUntil([this] { return Form->windowTitle() == kConnected; }))
+      << Form->ConsoleLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(CountLines(QStringLiteral("not allowed")), 0);
+  EXPECT_TRUE(Prompt.Messages.isEmpty());
 }
 
 TEST_F(MainFormServerTest, RefusedConnectionReportsTheSocketErrorAndNeverReconnects) {

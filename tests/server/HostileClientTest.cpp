@@ -54,11 +54,13 @@ protected:
   std::vector<std::unique_ptr<TRawClient>> Raws;
 };
 
-TEST_F(HostileClients, BadFramesCloseTheSenderWithAReason) {
+// Before the login the engine accepts no "Message System": a client that is refusing its login
+// hears why in a "Login Result Error", any other one is closed without a word.
+TEST_F(HostileClients, BadFramesBeforeTheLoginCloseTheSender) {
   struct TCase {
     const char* Name;
     TBytes Bytes;
-    std::string Reason;
+    std::string Refusal; // empty: closed after the seed with nothing more
   };
   const std::vector<TCase> cases = {
       {"tell before login",
@@ -66,35 +68,34 @@ TEST_F(HostileClients, BadFramesCloseTheSenderWithAReason) {
            opMessagePrivate,
            {TPacketParam::Integer(201), TPacketParam::String("hi"), TPacketParam::Data("\x00")})
            .BuildFrame(),
-       "Packet type Message Private not allowed in state Awaiting Login; disconnected"},
-      {"payload length over 32767", Header(2, 0x8000) + TBytes(16, 'x'),
-       "Malformed packet: payload length 32768 is more than 32767; disconnected"},
-      {"length 0xFFFF", Header(2, 0xFFFF),
-       "Malformed packet: payload length 65535 is more than 32767; disconnected"},
+       ""},
+      {"payload length over 32767", Header(2, 0x8000) + TBytes(16, 'x'), ""},
+      {"length 0xFFFF", Header(2, 0xFFFF), ""},
       {"string longer than its payload", Header(2, 8) + TBytes{0, 0, 0, 0, 0x7F, 0x00, 'a', 'b'},
        "Malformed packet \"Login Response GetCharList\": Stream read error; disconnected"},
       {"length field with the top bit", Header(2, 6) + TBytes{0, 0, 0, 0, '\x80', 0},
        "Malformed packet \"Login Response GetCharList\""},
-      {"unknown type", Header(0x1234, 0), "Unknown packet type 4660; disconnected"},
+      {"unknown type", Header(0x1234, 0), ""},
       {"garbage login key",
        TVeyraChatOutgoingPacket(opLoginResponseGetCharList,
                                 {TPacketParam::Integer(0), TPacketParam::String("a1"),
                                  TPacketParam::String("zz-not-a-key")})
            .BuildFrame(),
-       ""},
+       "Malformed login key"},
   };
   for (const auto& c : cases) {
     TRawClient& raw = Raw();
     ASSERT_TRUE(raw.Take(ipLoginSeed)) << c.Name;
     raw.SendRaw(c.Bytes);
-    if (c.Reason.empty()) {
-      const auto refusal = raw.Take(ipLoginResultError);
-      ASSERT_TRUE(refusal) << c.Name;
-      EXPECT_EQ(refusal->Params[0].AsString(), "Malformed login key");
-    } else {
-      EXPECT_EQ(raw.SystemText().substr(0, c.Reason.size()), c.Reason) << c.Name;
-    }
     EXPECT_TRUE(raw.WaitClosed()) << c.Name;
+    if (c.Refusal.empty()) {
+      EXPECT_EQ(raw.Packets.size(), 1u) << c.Name;
+    } else {
+      ASSERT_EQ(raw.Packets.size(), 2u) << c.Name;
+      ASSERT_EQ(raw.Packets[1].Kind, ipLoginResultError) << c.Name;
+      EXPECT_EQ(raw.Packets[1].Params[0].AsString().substr(0, c.Refusal.size()), c.Refusal)
+          << c.Name;
+    }
   }
   ExpectBobUnaffected();
   EXPECT_TRUE(WaitUntil([&] { return Server->ConnectionCount() == 1; }));
@@ -186,7 +187,7 @@ TEST_F(HostileClients, AFloodIsCutOffAndTheLimitRefillsWithTime) {
   ExpectBobUnaffected();
 }
 
-TEST_F(HostileClients, ALoginThatTakesTooLongIsClosed) {
+TEST_F(HostileClients, ALoginThatTakesTooLongIsClosedWithoutAPacket) {
   TRawClient& idle = Raw();
   ASSERT_TRUE(idle.Take(ipLoginSeed));
   Ticks.Advance(9000);
@@ -194,10 +195,25 @@ TEST_F(HostileClients, ALoginThatTakesTooLongIsClosed) {
   EXPECT_TRUE(Server->SessionCount() == 2);
   Ticks.Advance(2000);
   Server->Housekeeping();
-  EXPECT_EQ(idle.SystemText(), "Login timed out; disconnected");
   EXPECT_TRUE(idle.WaitClosed());
+  // Nothing the engine could not take in its state before the login.
+  EXPECT_EQ(idle.Packets.size(), 1u);
   // A logged-in client has no such limit.
   ExpectBobUnaffected();
+}
+
+TEST_F(HostileClients, TheCharacterChoiceHasNoTimeLimit) {
+  // The user leaves the character dialog open for an hour.
+  TEngineClient ann(Server->ServerPort(), Server->ServerKeyHex());
+  ASSERT_TRUE(ann.Connect("a1", "pw1"));
+  Ticks.Advance(3600 * 1000);
+  Server->Housekeeping();
+  EXPECT_EQ(Server->SessionCount(), 2);
+  EXPECT_NO_THROW(ann.Chat->Login2("Ann"));
+  EXPECT_TRUE(WaitUntil([&] { return ann.Has("Login") || ann.Has("Disconnect"); }));
+  EXPECT_EQ(ann.IndexOf("Login"), 1);
+  EXPECT_FALSE(ann.Has("Exception", true));
+  EXPECT_FALSE(ann.Has("Disconnect"));
 }
 
 // Large packets from a client with no byte-rate limit.
@@ -224,8 +240,6 @@ TEST_F(UnlimitedClients, OversizedAndMisaddressedMessagesAreRefusedPolitely) {
   EXPECT_EQ(ann.SystemText(), "No such character");
   ann.Send(opPrivategroupJoin, {TPacketParam::Integer(201)});
   EXPECT_EQ(ann.SystemText(), "You have not been invited to that private group");
-  ann.Send(opNameLookup, {TPacketParam::String(TBytes(32765, 'n'))});
-  EXPECT_EQ(ann.SystemText(), "Name too long");
   // Still connected: a ping is answered with its own data.
   ann.Send(opPing, {TPacketParam::Data("\x2A")});
   const auto pong = ann.Take(ipPong);

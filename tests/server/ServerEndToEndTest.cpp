@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "ServerTestSupport.h"
 #include "server/ChatServer.h"
 #include "server/ServerConfig.h"
@@ -279,11 +281,56 @@ TEST_F(ServerEndToEnd, ACharacterAlreadyOnlineIsRefused) {
 TEST_F(ServerEndToEnd, AStoppedServerDisconnectsItsClients) {
   TEngineClient& ann = Ann();
   TEngineClient& bob = Bob();
+  // Still choosing a character: the engine accepts no packet at all then.
+  TEngineClient& choosing = NewClient();
+  ASSERT_TRUE(choosing.Connect("c1", "pw3"));
   Server->Close();
   EXPECT_TRUE(ann.WaitFor("Disconnect"));
   EXPECT_TRUE(ann.Has("System The server is shutting down"));
+  EXPECT_TRUE(choosing.WaitFor("Disconnect"));
+  EXPECT_EQ(choosing.Events, (std::vector<std::string>{"Connect", "Disconnect"}));
   Server.reset();
   EXPECT_TRUE(bob.WaitFor("Disconnect"));
+}
+
+TEST_F(ServerEndToEnd, AFullServerRefusesTheLoginWithItsReason) {
+  TServerConfig config = ParseServerConfig(kTestConfig);
+  config.MaxClients = 1;
+  Server = std::make_unique<TChatServer>(std::move(config), TestSecret());
+  ASSERT_TRUE(Server->Listen(QHostAddress::LocalHost, 0));
+  TEngineClient& bob = Bob();
+
+  TEngineClient& late = NewClient();
+  EXPECT_FALSE(late.Connect("a1", "pw1"));
+  ASSERT_TRUE(late.WaitFor("Disconnect"));
+  EXPECT_EQ(late.Events, (std::vector<std::string>{"LoginError The server is full; try again later",
+                                                   "Disconnect"}));
+
+  // A refused client holds no place: once Bob leaves, the next one comes in.
+  LogOut(bob);
+  ASSERT_TRUE(WaitUntil([&] { return Server->SessionCount() == 0; }));
+  TEngineClient& next = NewClient();
+  EXPECT_TRUE(next.LogIn("a1", "pw1", "Ann"));
+}
+
+TEST_F(ServerEndToEnd, ANameTooLongToEchoEndsTheSessionWithTheReason) {
+  TEngineClient& ann = Ann();
+  // The engine waits for an answer carrying the name it asked for; a name this long leaves no
+  // room for the id beside it. Without an answer or a close the look-up would wait for good, so
+  // a watchdog ends the connection after a while.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] { ann.Chat->Disconnect(); });
+  watchdog.start(8000);
+  EXPECT_EQ(ann.Chat->NameList().GetID(TBytes(32765, 'n')), -1);
+  EXPECT_TRUE(watchdog.isActive()) << "the look-up was never answered";
+  ASSERT_TRUE(ann.WaitFor("Disconnect"));
+  EXPECT_TRUE(ann.Has("System Name too long to look up; disconnected"));
+  EXPECT_FALSE(ann.Has("Exception", true));
+  // The longest name that fits the answer is still answered.
+  TEngineClient& bob = Bob();
+  EXPECT_EQ(bob.Chat->NameList().GetID(TBytes(32761, 'n')), -1);
+  EXPECT_TRUE(Server->IsOnline("Bob"));
 }
 
 TEST_F(ServerEndToEnd, LoginAndTellsThroughMicrosocksWithAuthentication) {

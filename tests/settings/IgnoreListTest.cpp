@@ -207,37 +207,102 @@ TEST_F(TIgnoreListTest, UnignoringANameDropsItsKeptId) {
   EXPECT_TRUE(List.PendingIds().empty());
 }
 
-TEST_F(TIgnoreListTest, BadFilesAreReportedWithThePathAndAddNothing) {
-  Names.Ids = {{QStringLiteral("Tyrin"), 7}};
-  List.Ignore(QStringLiteral("Kept"));
+TEST_F(TIgnoreListTest, DamagedFilesKeepTheEntriesTheyHoldAndAreReportedOnce) {
+  Names.Ids = {{QStringLiteral("Tyrin"), 7}, {QStringLiteral("Ann"), 8}};
   struct TCase {
     const char* Name;
     QByteArray Bytes;
+    QStringList Listed;
     QString Message;
   };
+  const QStringList tyrin{QStringLiteral("Tyrin")};
+  const QStringList both{QStringLiteral("Tyrin"), QStringLiteral("Ann")};
   const TCase cases[] = {
-      {"empty", QByteArray(),
+      {"empty",
+       QByteArray(),
+       {},
        QStringLiteral("Ignore list file too short: 0 bytes, the entry count alone takes 4")},
-      {"short count", QByteArray("\x01\x00", 2),
+      {"short count",
+       QByteArray("\x01\x00", 2),
+       {},
        QStringLiteral("Ignore list file too short: 2 bytes, the entry count alone takes 4")},
-      {"truncated", File({3, 7, 7}),
-       QStringLiteral("Ignore list file truncated: 3 entries announced, 2 present")},
-      {"cut inside an id", File({1}) + QByteArray("\x07\x00", 2),
-       QStringLiteral("Ignore list file truncated: 1 entries announced, 0 present")},
-      {"trailing bytes", File({1, 7}) + QByteArray("x"),
-       QStringLiteral("Ignore list file malformed: 1 bytes follow the 1 entries announced")},
-      {"text", QByteArray("Hello, this is not a list"),
-       QStringLiteral("Ignore list file truncated: 1819043144 entries announced, 5 present")},
+      {"N larger than the data", File({3, 7, 8}), both,
+       QStringLiteral("Ignore list file truncated: 3 entries announced, 2 present; those present "
+                      "are kept")},
+      {"cut short inside an entry", File({2, 7}) + QByteArray("\x08\x00", 2), tyrin,
+       QStringLiteral("Ignore list file truncated: 2 entries announced, 1 present; those present "
+                      "are kept")},
+      {"a byte after the entries", File({2, 7, 8}) + QByteArray("x"), both,
+       QStringLiteral("Ignore list file malformed: 1 bytes follow the 2 entries announced; the "
+                      "entries are kept")},
+      {"an entry more than announced", File({1, 7, 8}), tyrin,
+       QStringLiteral("Ignore list file malformed: 4 bytes follow the 1 entries announced; the "
+                      "entries are kept")},
+      // Not a list cut short but text: its "ids" would be noise.
+      {"text",
+       QByteArray("Hello, this is not a list"),
+       {},
+       QStringLiteral("Ignore list file too long: 1819043144 entries, at most 1048576")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Lines.clear();
+    TFakeTree tree;
+    QStringList lines;
+    TIgnoreList list(tree, Names, [&lines](const QString& line) { lines.append(line); });
     const QString path = Write(c.Bytes);
-    List.LoadIgnoreList(path);
-    EXPECT_EQ(Lines, QStringList{c.Message + QStringLiteral(": ") + path});
-    EXPECT_EQ(List.Names(), QStringList{QStringLiteral("Kept")});
-    EXPECT_TRUE(List.PendingIds().empty());
+    list.LoadIgnoreList(path);
+    EXPECT_EQ(lines, QStringList{c.Message + QStringLiteral(": ") + path});
+    EXPECT_EQ(list.Names(), c.Listed);
+    EXPECT_TRUE(list.PendingIds().empty());
   }
+}
+
+TEST_F(TIgnoreListTest, ADamagedFileIsNotWrittenOverUnlessTheListChanged) {
+  Names.Ids = {{QStringLiteral("Tyrin"), 7}, {QStringLiteral("Ann"), 8}};
+  TIgnoreFileSettings settings;
+  settings.IgnoreMode = 1;
+  settings.IgnoreAllFolder = Dir.path() + QLatin1Char('/');
+  // Three entries announced; the second is cut short and the third is gone.
+  const QByteArray damaged = File({3, 7}) + QByteArray("\x08\x00", 2);
+  const QString path = Write(damaged);
+
+  List.LoadForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+  EXPECT_EQ(List.Names(), QStringList{QStringLiteral("Tyrin")});
+  EXPECT_EQ(Lines.size(), 1);
+
+  // The end of the session: the file stays as the game left it.
+  Lines.clear();
+  List.SaveForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+  EXPECT_EQ(Read(path), damaged);
+  EXPECT_EQ(Lines, QStringList{QStringLiteral("Ignore list file not written, as it could not be "
+                                              "read whole and the list has not changed since: ") +
+                               path});
+
+  // Once the user changes the list, the list is what the user wants written.
+  Lines.clear();
+  List.Ignore(QStringLiteral("ann"));
+  List.SaveForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+  EXPECT_EQ(Read(path), File({2, 7, 8}));
+  EXPECT_TRUE(Lines.isEmpty());
+}
+
+TEST_F(TIgnoreListTest, AMergeIsAChangeButAFailedMergeIsNot) {
+  Names.Ids = {{QStringLiteral("Tyrin"), 7}, {QStringLiteral("Ann"), 8}};
+  TIgnoreFileSettings settings;
+  settings.IgnoreMode = 1;
+  settings.IgnoreAllFolder = Dir.path() + QLatin1Char('/');
+  const QByteArray damaged = File({2, 7});
+  const QString path = Write(damaged);
+  List.LoadForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+
+  List.LoadIgnoreList(PathOf(QStringLiteral("missing.bin")));
+  List.SaveForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+  EXPECT_EQ(Read(path), damaged);
+
+  QDir(Dir.path()).mkpath(QStringLiteral("other"));
+  List.LoadIgnoreList(Write(File({1, 8}), QStringLiteral("other/IgnoreList.bin")));
+  List.SaveForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Mychar"));
+  EXPECT_EQ(Read(path), File({2, 7, 8}));
 }
 
 TEST_F(TIgnoreListTest, AMissingFileIsFileNotFound) {
@@ -277,9 +342,13 @@ TEST_F(TIgnoreListTest, FilePathsFollowTheMode) {
   EXPECT_EQ(IgnoreListPath(settings, QStringLiteral("acct"), 1234567),
             settings.VeyraDirectory + QStringLiteral("Prefs") + sep + QStringLiteral("acct") + sep +
                 QStringLiteral("Char1234567") + sep + QStringLiteral("IgnoreList.bin"));
-  settings.IgnoreMode = 1;
-  EXPECT_EQ(IgnoreListPath(settings, QStringLiteral("acct"), 1234567),
-            QStringLiteral("D:\\Shared") + sep + QStringLiteral("IgnoreList.bin"));
+  // Every mode but 0 is the shared file, as the options page shows it.
+  for (const int32_t mode : {1, 2, -1}) {
+    settings.IgnoreMode = mode;
+    EXPECT_EQ(IgnoreListPath(settings, QStringLiteral("acct"), 1234567),
+              QStringLiteral("D:\\Shared") + sep + QStringLiteral("IgnoreList.bin"))
+        << mode;
+  }
   EXPECT_EQ(JoinIgnorePath(QStringLiteral("/games/veyra/"), QStringLiteral("IgnoreList.bin")),
             QStringLiteral("/games/veyra/IgnoreList.bin"));
 }
@@ -299,6 +368,19 @@ TEST_F(TIgnoreListTest, ACharactersFileIsFoundThroughItsId) {
   EXPECT_EQ(Read(PathOf(QStringLiteral("Prefs/acct/Char1234567/IgnoreList.bin"))),
             File({2, 7, 1234567}));
   EXPECT_TRUE(Lines.isEmpty());
+}
+
+TEST_F(TIgnoreListTest, AnyModeButZeroNeedsNoCharacterId) {
+  Names.Ids = {{QStringLiteral("Tyrin"), 7}};
+  const QString path = Write(File({1, 7}));
+  TIgnoreFileSettings settings;
+  settings.IgnoreMode = 2;
+  settings.IgnoreAllFolder = Dir.path() + QLatin1Char('/');
+  // The character's name is not in the cache: a look-up would fail.
+  List.LoadForCharacter(settings, QStringLiteral("acct"), QStringLiteral("Unknown"));
+  EXPECT_EQ(List.Names(), QStringList{QStringLiteral("Tyrin")});
+  EXPECT_TRUE(Lines.isEmpty());
+  EXPECT_EQ(Names.Lookups, 0);
 }
 
 TEST(IgnoreFileFormat, CountsBeyondTheLimitAreRefused) {
