@@ -155,7 +155,10 @@ TEST_F(MainFormServerTest, LogsInThroughTheDialogsAndShowsATellFromAnotherClient
   Open();
   LogInAsAlda();
   EXPECT_EQ(Prompt.DialogsRun, 2);
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), kConnected);
+  EXPECT_EQ(Form->windowTitle(), kConnected);
+  // The caption stays the window's own: no display name that every window's
+  // title would get as a tail.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   EXPECT_EQ(Form->StatusPanel(0)->text(), QStringLiteral("Alda"));
   EXPECT_EQ(Form->StatusPanel(1)->text(), QStringLiteral("Local"));
   EXPECT_FALSE(Form->Actions().ConnectAction->isEnabled());
