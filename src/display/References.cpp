@@ -443,9 +443,11 @@ QString TReferences::ParseNewItemReference(const QString& text) {
               DecimalNumber(data.sliced(slashes + 2, first - slashes - 2), INT32_MIN, INT32_MAX);
           const auto hiId =
               DecimalNumber(data.sliced(first + 1, second - first - 1), INT32_MIN, INT32_MAX);
-          const auto ql = DecimalNumber(data.sliced(second + 1, tagEnd - 1 - second - 1), 0, 255);
+          // A quality level is any number: only received blobs carry it in one byte.
+          const auto ql =
+              DecimalNumber(data.sliced(second + 1, tagEnd - 1 - second - 1), INT32_MIN, INT32_MAX);
           if (lowId && hiId && ql) {
-            const TItemBlob blob{std::int32_t(*lowId), std::int32_t(*hiId), std::uint8_t(*ql)};
+            const TItemBlob blob{std::int32_t(*lowId), std::int32_t(*hiId), std::int32_t(*ql)};
             const QString key = Blobs.AddBlob(blob);
             if (!key.isEmpty()) {
               const QString label = LinkLabel(data.sliced(tagEnd + 1, close - tagEnd - 1));
