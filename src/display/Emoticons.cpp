@@ -89,11 +89,113 @@ QString ReplaceCodes(QString text) {
   return text;
 }
 
+bool IsSchemeCharacter(QChar c) {
+  return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('+') ||
+         c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+bool IsSchemePlaceholder(char16_t code) {
+  return code >= 0x1E && code <= 0x23;
+}
+
+// Schemes whose addresses need no "//" after the colon.
+bool IsKnownScheme(QStringView scheme) {
+  static constexpr QLatin1StringView kSchemes[] = {
+      QLatin1StringView("mailto"), QLatin1StringView("news"),       QLatin1StringView("nntp"),
+      QLatin1StringView("file"),   QLatin1StringView("javascript"), QLatin1StringView("vbscript"),
+      QLatin1StringView("data"),   QLatin1StringView("about"),      QLatin1StringView("tel"),
+      QLatin1StringView("sms"),    QLatin1StringView("urn"),        QLatin1StringView("magnet")};
+  for (const QLatin1StringView known : kSchemes) {
+    if (scheme.compare(known, Qt::CaseInsensitive) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where the address starting at `i` ends: at a space, a quote, a control character or an
+// escaped angle bracket. Ampersands (placeholders 18 and 1B hex) and the protected schemes belong
+// to it.
+qsizetype AddressEnd(const QString& text, qsizetype i) {
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.unicode() == kPlaceholderLead && i + 1 < text.size()) {
+      const char16_t code = text[i + 1].unicode();
+      if (code == 0x18 || code == 0x1B || IsSchemePlaceholder(code)) {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+    if (c.isSpace() || c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      return i;
+    }
+  }
+  return i;
+}
+
+// Whether an address starts at `i` of protected text: a protected scheme ("http://" and the
+// others), or a scheme name at the start of a word followed by ":" and either "//", the rest of a
+// known address ("mailto:x", "file:/x"), or a letter or digit that begins no emoticon code
+// ("gopher:host", where "lol:)" and "ok:D" stay smiles).
+bool AddressStartsAt(const QString& text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.unicode() == kPlaceholderLead) {
+    return i + 1 < text.size() && IsSchemePlaceholder(text[i + 1].unicode());
+  }
+  if (c.unicode() >= 0x80 || !c.isLetter() || (i > 0 && IsSchemeCharacter(text[i - 1]))) {
+    return false;
+  }
+  qsizetype colon = i + 1;
+  while (colon < text.size() && IsSchemeCharacter(text[colon])) {
+    ++colon;
+  }
+  if (colon + 1 >= text.size() || text[colon] != QLatin1Char(':')) {
+    return false;
+  }
+  const QStringView rest = QStringView(text).sliced(colon + 1);
+  if (rest.startsWith(u"//")) {
+    return true;
+  }
+  const QChar next = rest.front();
+  if (next.isSpace() || next.unicode() < 0x20) {
+    return false;
+  }
+  if (IsKnownScheme(QStringView(text).sliced(i, colon - i))) {
+    return true;
+  }
+  return next.unicode() < 0x80 && next.isLetterOrNumber() &&
+         !QStringView(u"DPpOoSs8").contains(next);
+}
+
+// ReplaceCodes on text outside tags, leaving every address whole.
+QString ReplaceCodesOutsideAddresses(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!AddressStartsAt(text, i)) {
+      if (text[i].unicode() == kPlaceholderLead) {
+        ++i; // a placeholder is read whole
+      }
+      continue;
+    }
+    const qsizetype end = AddressEnd(text, i);
+    result += ReplaceCodes(text.mid(copied, i - copied));
+    result += QStringView(text).sliced(i, end - i);
+    copied = end;
+    i = end - 1;
+  }
+  result += ReplaceCodes(text.mid(copied));
+  return result;
+}
+
 } // namespace
 
 QString InsertEmoticons(const QString& text) {
-  // Codes are replaced only outside tags. Inside one ("<a hint="Sword (QL 8)">") a picture tag
-  // would end the outer tag early and spill the rest of it onto the line as text. In protected
+  // Codes are replaced only outside tags and addresses. Inside a tag ("<a hint="Sword (QL 8)">")
+  // a picture tag would end the outer tag early and spill the rest of it onto the line as text;
+  // inside an address it would cut the address short where the console finds it. In protected
   // text a tag runs from the "<" placeholder to the ">" placeholder; a doubled lead character is a
   // lead character of the message itself.
   QString result;
@@ -108,7 +210,7 @@ QString InsertEmoticons(const QString& text) {
     if (code == kPlaceholderLead) {
       ++i;
     } else if (!inTag && code == 0x19) {
-      result += ReplaceCodes(text.mid(segment, i - segment));
+      result += ReplaceCodesOutsideAddresses(text.mid(segment, i - segment));
       segment = i;
       inTag = true;
       ++i;
@@ -120,7 +222,7 @@ QString InsertEmoticons(const QString& text) {
     }
   }
   const QString rest = text.mid(segment);
-  result += inTag ? rest : ReplaceCodes(rest);
+  result += inTag ? rest : ReplaceCodesOutsideAddresses(rest);
   return result;
 }
 

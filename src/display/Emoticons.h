@@ -27,7 +27,9 @@ QString FirstEmoticonCode(int picture);
 // back unchanged instead of being read as a placeholder.
 QString ProtectSpecials(const QString& text);
 
-// Replaces every emoticon code, in table order and matching with case, by <img index="N">.
+// Replaces every emoticon code, in table order and matching with case, by <img index="N">, except
+// inside tags and inside addresses of any scheme ("file:///x", "mailto:x?a=/b", "veyra://x"), up
+// to the next space, quote or control character.
 QString InsertEmoticons(const QString& text);
 
 // Turns the placeholders of ProtectSpecials back into their texts; the link schemes come back

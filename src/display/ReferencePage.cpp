@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "display/ClosingWalker.h"
 #include "display/ColorCodes.h"
 #include "display/DecimalNumber.h"
 #include "display/LinkDispatcher.h"
@@ -42,29 +43,29 @@ QString NotAnInteger(QStringView text) {
 QString ConvertTextLinks(const QString& text, QChar quote, QStringList& actions) {
   const QString marker = QStringLiteral("href=") + quote + QStringLiteral("text://");
   const QStringView data(text);
+  // One walker per search over the whole text: a later link's search goes on from where an
+  // earlier one gave up, so broken links cost one pass in all.
+  TClosingWalker tags(data, u"<", {}, u">");
+  TClosingWalker links(data, kLinkOpen, {}, kLinkClose, TQuoteScope::InsideTags);
   QString result;
   qsizetype copied = 0;
   for (qsizetype at = data.indexOf(kLinkOpen); at >= 0; at = data.indexOf(kLinkOpen, at)) {
-    const QStringView rest = data.sliced(at);
     // The opening tag is found first: a "<a " inside it (within a quoted value) is no link, and
     // only links whose tag names a text reference need the walk to their "</a>".
-    const qsizetype tagEnd = FindClosing(rest, u"<", {}, u">");
+    const qsizetype tagEnd = tags.From(at);
     if (tagEnd < 0) {
-      break;
-    }
-    if (!rest.first(tagEnd + 1).contains(marker)) {
-      at += tagEnd + 1;
+      ++at; // the tag never ends: the next "<a " may still be a link
       continue;
     }
-    const qsizetype close = FindClosing(rest, kLinkOpen, {}, kLinkClose);
-    if (close < 0 || close < tagEnd) {
-      break;
+    const QStringView tag = data.sliced(at, tagEnd + 1 - at);
+    const qsizetype close = tag.contains(marker) ? links.From(at) : -1;
+    if (close < tagEnd) {
+      at = tagEnd + 1;
+      continue;
     }
     bool unterminated = false;
-    const QStringList attributes = ExtractLinkAttributes(rest.sliced(2, tagEnd - 2), &unterminated);
-    if (unterminated) {
-      break;
-    }
+    const QStringList attributes =
+        ExtractLinkAttributes(data.sliced(at + 2, tagEnd - at - 2), &unterminated);
     QString style;
     std::optional<QString> href;
     for (const QString& line : attributes) {
@@ -74,8 +75,8 @@ QString ConvertTextLinks(const QString& text, QChar quote, QStringList& actions)
         href = line.sliced(5);
       }
     }
-    if (!href) {
-      at += tagEnd + 1;
+    if (unterminated || !href) {
+      at = tagEnd + 1;
       continue;
     }
     const QString value = href->size() >= 2 ? href->sliced(1, href->size() - 2) : QString();
@@ -86,9 +87,9 @@ QString ConvertTextLinks(const QString& text, QChar quote, QStringList& actions)
       result += QLatin1Char(' ') + style;
     }
     result += QStringLiteral(" title=\"Display reference\">");
-    result += rest.sliced(tagEnd + 1, close - tagEnd - 1);
+    result += data.sliced(tagEnd + 1, close - tagEnd - 1);
     result += kLinkClose;
-    copied = at + close + kLinkClose.size();
+    copied = close + kLinkClose.size();
     at = copied;
   }
   if (copied == 0) {

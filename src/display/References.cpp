@@ -8,6 +8,7 @@
 
 #include "common/Trace.h"
 #include "display/ChatTextCodec.h"
+#include "display/ClosingWalker.h"
 #include "display/ColorCodes.h"
 #include "display/DecimalNumber.h"
 #include "display/ReferenceRequest.h"
@@ -29,130 +30,6 @@ constexpr QStringView kDisplayReference = u"Display reference";
 bool IsQuote(QChar c) {
   return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
-
-// The walk of FindClosing. One walker serves one text: every Open it counts gets its closing
-// position remembered, so that asking again from a nested Open (the text reference parser does,
-// from the left, for every "<a ") jumps over stretches already walked instead of reading them
-// again. A walk from a position depends only on the text from there, which keeps the memory
-// valid for every later question about the same text.
-class TClosingWalker {
-public:
-  TClosingWalker(QStringView data, QStringView open, QStringView alternative, QStringView close)
-      : Data(data), OpenText(open), Alternative(alternative), CloseText(close) {}
-
-  // The Close closing the Open at `start` (which must hold an Open), or -1.
-  qsizetype From(qsizetype start) {
-    if (start < 0 || start >= Data.size() || OpenText.isEmpty() || CloseText.isEmpty()) {
-      return -1;
-    }
-    if (const qsizetype known = Known(start); known != kUnknown) {
-      return known;
-    }
-    const bool remember = Alternative.isEmpty();
-    std::vector<qsizetype> opens;
-    int depth = 0;
-    bool inSingle = false;
-    bool inDouble = false;
-    for (qsizetype i = start; i < Data.size(); ++i) {
-      const QChar c = Data[i];
-      if (!inSingle && !inDouble && At(i, OpenText)) {
-        if (remember && i != start) {
-          const qsizetype known = Known(i);
-          if (known >= 0) {
-            // The nested Open is closed at `known` with the quotes off, as a fresh walk from
-            // there finds; the depth is back where it was before it.
-            i = known;
-            continue;
-          }
-        }
-        ++depth;
-        if (remember) {
-          opens.push_back(i);
-        }
-      }
-      if (c == QLatin1Char('\'') && !inDouble) {
-        inSingle = !inSingle;
-      } else if (c == QLatin1Char('"') && !inSingle) {
-        inDouble = !inDouble;
-      }
-      if (inSingle || inDouble || depth == 0 || !At(i, CloseText)) {
-        continue;
-      }
-      --depth;
-      if (remember) {
-        Remember(opens.back(), i);
-        opens.pop_back();
-      }
-      if (depth > 0) {
-        continue;
-      }
-      if (Alternative.isEmpty() || IsFinalQuote(i)) {
-        return i;
-      }
-      // An inner quote: the stretch goes on.
-      depth = 1;
-      if (c == QLatin1Char('\'')) {
-        inSingle = true;
-      } else if (c == QLatin1Char('"')) {
-        inDouble = true;
-      }
-    }
-    return -1;
-  }
-
-private:
-  static constexpr qsizetype kUnknown = -2;
-
-  bool At(qsizetype i, QStringView what) const { return Data.sliced(i).startsWith(what); }
-
-  qsizetype Known(qsizetype position) const {
-    const auto found = Closings.constFind(position);
-    return found == Closings.constEnd() ? kUnknown : *found;
-  }
-  void Remember(qsizetype open, qsizetype close) { Closings.insert(open, close); }
-
-  // Whether the Close at `i` ends a quoted value: it is the last character, no further Close
-  // follows, or the next Alternative + Close comes no later than the next Close. Both searches
-  // are kept between calls and only repeated once the walk has passed their result, so the
-  // checks of one walk read the text once.
-  bool IsFinalQuote(qsizetype i) {
-    const qsizetype after = i + CloseText.size();
-    if (after >= Data.size()) {
-      return true;
-    }
-    const qsizetype nextClose = NextAfter(after, CloseText, NextCloseFrom, NextClose);
-    if (nextClose < 0) {
-      return true;
-    }
-    if (Needle.isEmpty()) {
-      Needle = Alternative.toString() + CloseText.toString();
-    }
-    const qsizetype nextAlternative = NextAfter(after, Needle, NextAltFrom, NextAlt);
-    return nextAlternative >= 0 && nextAlternative <= nextClose;
-  }
-
-  qsizetype NextAfter(qsizetype from, QStringView what, qsizetype& cachedFrom,
-                      qsizetype& cached) const {
-    // A cached answer holds for every start between the search's start and its result.
-    if (cachedFrom >= 0 && cachedFrom <= from && (cached < 0 || cached >= from)) {
-      return cached;
-    }
-    cachedFrom = from;
-    cached = Data.indexOf(what, from);
-    return cached;
-  }
-
-  QStringView Data;
-  QStringView OpenText;
-  QStringView Alternative;
-  QStringView CloseText;
-  QString Needle;
-  QHash<qsizetype, qsizetype> Closings;
-  qsizetype NextCloseFrom = -1;
-  qsizetype NextClose = -1;
-  qsizetype NextAltFrom = -1;
-  qsizetype NextAlt = -1;
-};
 
 // Where a fragment occurs in a text, for asking often whether a stretch of it holds one.
 class TOccurrences {
@@ -212,6 +89,78 @@ QString Unquoted(const QString& value) {
     return value.sliced(1, value.size() - 2);
   }
   return value;
+}
+
+// The message blob's markers in the visible text: the positions of the 11 hex characters before
+// the first 12 hex character, and that one (-1 when there is none). A marker inside a tag (as in
+// the colour codes of a reference's address, `<a href="charref://1/1/...">`) is part of the tag,
+// not of the visible text. A tag runs from "<" to the ">" outside its quoted values; a "<" that
+// no ">" ends is text.
+struct TBlobMarkers {
+  std::vector<qsizetype> Starts;
+  qsizetype End = -1;
+  bool StartAfterEnd = false; // an 11 hex only after the first 12 hex
+};
+
+TBlobMarkers FindBlobMarkers(QStringView text) {
+  TClosingWalker tags(text, kTagOpen, {}, kTagClose);
+  TBlobMarkers markers;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('<')) {
+      if (const qsizetype tagEnd = tags.From(i); tagEnd > i) {
+        i = tagEnd;
+      }
+    } else if (c == QChar(kReferenceColorCode)) {
+      if (markers.End >= 0) {
+        markers.StartAfterEnd = markers.Starts.empty();
+        break;
+      }
+      markers.Starts.push_back(i);
+    } else if (c == QChar(kMessageColorCode) && markers.End < 0) {
+      markers.End = i;
+      if (!markers.Starts.empty()) {
+        break;
+      }
+    }
+  }
+  return markers;
+}
+
+// A quoted attribute value as the text it stands for: the entities a sender escapes its own
+// characters with ("&lt;", "&gt;", "&amp;", any letter case) become those characters again, in
+// one pass, so "&amp;lt;" stays "&lt;".
+QString DecodeAttributeEntities(const QString& value) {
+  if (!value.contains(QLatin1Char('&'))) {
+    return value;
+  }
+  struct TEntity {
+    QLatin1String Name;
+    QChar Character;
+  };
+  const TEntity entities[] = {{QLatin1String("&lt;"), QLatin1Char('<')},
+                              {QLatin1String("&gt;"), QLatin1Char('>')},
+                              {QLatin1String("&amp;"), QLatin1Char('&')}};
+  QString result;
+  result.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const TEntity* found = nullptr;
+    if (value[i] == QLatin1Char('&')) {
+      for (const TEntity& entity : entities) {
+        if (QStringView(value).sliced(i).startsWith(entity.Name, Qt::CaseInsensitive)) {
+          found = &entity;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) {
+      result += value[i];
+      continue;
+    }
+    result += found->Character;
+    i += found->Name.size() - 1;
+  }
+  return result;
 }
 
 } // namespace
@@ -329,11 +278,12 @@ QString TReferences::ParseReferences(const QString& text, const TBlob* blob) {
     // The list keeps nothing else (offline message lists), so a link would lead nowhere.
     return text;
   }
-  const qsizetype start = text.indexOf(QChar(kReferenceColorCode));
-  const qsizetype end = text.indexOf(QChar(kMessageColorCode));
-  if (end < 0 || (start >= 0 && end < start)) {
+  const TBlobMarkers markers = FindBlobMarkers(text);
+  const qsizetype end = markers.End;
+  if (end < 0 || markers.StartAfterEnd) {
     return text;
   }
+  const qsizetype start = markers.Starts.empty() ? -1 : markers.Starts.front();
   const qsizetype labelFrom = start < 0 ? 0 : start + 1;
   const QString hint = item != nullptr
                            ? QStringLiteral("ItemDB: ") +
@@ -344,11 +294,17 @@ QString TReferences::ParseReferences(const QString& text, const TBlob* blob) {
     return text;
   }
   const QString linkStart = ReferenceLinkStart(key, hint);
-  QString head = text.first(end);
+  QString head;
   if (start < 0) {
-    head.prepend(linkStart);
+    head = linkStart + text.first(end);
   } else {
-    head.replace(QChar(kReferenceColorCode), linkStart);
+    qsizetype copied = 0;
+    for (const qsizetype marker : markers.Starts) {
+      head += QStringView(text).sliced(copied, marker - copied);
+      head += linkStart;
+      copied = marker + 1;
+    }
+    head += QStringView(text).sliced(copied, end - copied);
   }
   head += kLinkClose;
   head += QStringView(text).sliced(end + 1);
@@ -377,7 +333,7 @@ QString TReferences::ParseNewImgReference(const QString& text) {
 
 QString TReferences::ParseNewTextReference(const QString& text) {
   const QStringView data(text);
-  TClosingWalker links(data, kLinkOpen, {}, kLinkClose);
+  TClosingWalker links(data, kLinkOpen, {}, kLinkClose, TQuoteScope::InsideTags);
   TClosingWalker tags(data, kTagOpen, {}, kTagClose);
   const TOccurrences hrefAt(data, u"href=");
   const TOccurrences textAt(data, u"text://");
@@ -389,7 +345,12 @@ QString TReferences::ParseNewTextReference(const QString& text) {
   for (qsizetype at = data.indexOf(kLinkOpen); at >= 0; at = data.indexOf(kLinkOpen, at + 1)) {
     const qsizetype close = links.From(at);
     if (close < 0) {
-      break; // no "</a>" closes it, and none closes a later one either
+      // No "</a>" closes it: the search goes on after its opening tag (a "<a " inside a quoted
+      // value of the tag is no link), or with the next "<a " when the tag never ends either.
+      if (const qsizetype tagEnd = tags.From(at); tagEnd > at) {
+        at = tagEnd;
+      }
+      continue;
     }
     const qsizetype linkEnd = close + kLinkClose.size();
     const QStringView link = data.sliced(at, linkEnd - at);
@@ -399,7 +360,7 @@ QString TReferences::ParseNewTextReference(const QString& text) {
     }
     const qsizetype tagEnd = tags.From(at);
     if (tagEnd < 0 || tagEnd >= linkEnd) {
-      break; // the opening tag never ends
+      continue; // the opening tag never ends
     }
     if (tagEnd + 1 > close || !hrefAttributeAt.Within(at + 2, tagEnd)) {
       continue; // no href attribute in the opening tag
@@ -408,7 +369,7 @@ QString TReferences::ParseNewTextReference(const QString& text) {
     const QStringList attributes =
         ExtractLinkAttributes(data.sliced(at + 2, tagEnd - at - 2), &unterminated);
     if (unterminated) {
-      break;
+      continue;
     }
     QString style;
     QString href;
@@ -428,7 +389,7 @@ QString TReferences::ParseNewTextReference(const QString& text) {
     const QString folded = link.toString().toCaseFolded();
     QString replacement = converted.value(folded);
     if (replacement.isEmpty()) {
-      const QString key = AddTextReference(Unquoted(href));
+      const QString key = AddTextReference(DecodeAttributeEntities(Unquoted(href)));
       if (key.isEmpty()) {
         continue;
       }
@@ -482,9 +443,11 @@ QString TReferences::ParseNewItemReference(const QString& text) {
               DecimalNumber(data.sliced(slashes + 2, first - slashes - 2), INT32_MIN, INT32_MAX);
           const auto hiId =
               DecimalNumber(data.sliced(first + 1, second - first - 1), INT32_MIN, INT32_MAX);
-          const auto ql = DecimalNumber(data.sliced(second + 1, tagEnd - 1 - second - 1), 0, 255);
+          // A quality level is any number: only received blobs carry it in one byte.
+          const auto ql =
+              DecimalNumber(data.sliced(second + 1, tagEnd - 1 - second - 1), INT32_MIN, INT32_MAX);
           if (lowId && hiId && ql) {
-            const TItemBlob blob{std::int32_t(*lowId), std::int32_t(*hiId), std::uint8_t(*ql)};
+            const TItemBlob blob{std::int32_t(*lowId), std::int32_t(*hiId), std::int32_t(*ql)};
             const QString key = Blobs.AddBlob(blob);
             if (!key.isEmpty()) {
               const QString label = LinkLabel(data.sliced(tagEnd + 1, close - tagEnd - 1));

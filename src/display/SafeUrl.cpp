@@ -1,6 +1,7 @@
 #include "display/SafeUrl.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 
 #include "common/Trace.h"
 #include "display/TextTransforms.h"
@@ -18,6 +19,57 @@ bool HasControlCharacter(const QString& text) {
   return false;
 }
 
+// The part of a mail or news address before anything a handler could read as fields: the
+// address itself, decoded, cut at a "?" or "#" that was written escaped.
+QString AddressPart(const QUrl& url) {
+  QString path = url.path(QUrl::FullyDecoded);
+  const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+  if (cut >= 0) {
+    path.truncate(cut);
+  }
+  return path;
+}
+
+// The fields of a mail link that only fill in the message; anything else ("attach", "to",
+// "bcc", a program's own extensions) is dropped.
+bool IsHarmlessMailField(const QString& name) {
+  return name == QLatin1String("subject") || name == QLatin1String("body") ||
+         name == QLatin1String("cc");
+}
+
+// A mail link as its address and its harmless fields; a news link as its group alone. Fields
+// keep their values as written (still escaped), under their names in lower case.
+std::optional<QUrl> Harmless(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  const QString address = AddressPart(url);
+  if (address.trimmed().isEmpty()) {
+    return std::nullopt;
+  }
+  QUrl result;
+  result.setScheme(scheme);
+  result.setPath(address, QUrl::DecodedMode);
+  if (scheme == QLatin1String("mailto") && url.hasQuery()) {
+    QStringList kept;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString& field : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+      const qsizetype equals = field.indexOf(QLatin1Char('='));
+      const QString name =
+          QUrl::fromPercentEncoding(field.first(equals < 0 ? field.size() : equals).toUtf8())
+              .toLower();
+      if (IsHarmlessMailField(name)) {
+        kept.append(name + (equals < 0 ? QString() : field.sliced(equals)));
+      }
+    }
+    if (!kept.isEmpty()) {
+      result.setQuery(kept.join(QLatin1Char('&')), QUrl::StrictMode);
+    }
+  }
+  if (!result.isValid()) {
+    return std::nullopt;
+  }
+  return result;
+}
+
 } // namespace
 
 std::optional<QUrl> TSafeUrl::Parse(const QString& address) {
@@ -30,6 +82,10 @@ std::optional<QUrl> TSafeUrl::Parse(const QString& address) {
   const QUrl url(trimmed, QUrl::TolerantMode);
   if (!IsAllowed(url)) {
     return std::nullopt;
+  }
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("mailto") || scheme == QLatin1String("news")) {
+    return Harmless(url);
   }
   return url;
 }

@@ -11,11 +11,14 @@ namespace tessra {
 // The one place that decides what may be handed to the desktop. Addresses in links come from
 // other players, so only web (http, https, with a host), mail (mailto) and news addresses are
 // opened; a local path, a file: address or any other scheme is refused with an error line and
-// never opened.
+// never opened. A mail address passes on only the address and the fields that fill in the message
+// (subject, body, cc), a news address only its group: a field such as "attach" would have the
+// mail program pick up a local file.
 class TSafeUrl {
 public:
-  // The address as an URL when it may be opened, nothing otherwise. Surrounding spaces are
-  // ignored; control characters anywhere refuse the address.
+  // The address as an URL when it may be opened (a mail or news address reduced as above),
+  // nothing otherwise. Surrounding spaces are ignored; control characters anywhere refuse the
+  // address.
   static std::optional<QUrl> Parse(const QString& address);
   static bool IsAllowed(const QUrl& url);
 

@@ -307,8 +307,7 @@ TBytes TItemBlob::Encode(int outgoingKind) const {
   AppendLead(out, outgoingKind);
   AppendNumber(out, static_cast<std::uint32_t>(LowID), 4);
   AppendNumber(out, static_cast<std::uint32_t>(HiID), 4);
-  AppendNumber(out, 0, 3);
-  AppendNumber(out, QL, 1);
+  AppendNumber(out, static_cast<std::uint32_t>(QL), 4);
   AppendNumber(out, 0, 4);
   return out;
 }

@@ -57,7 +57,7 @@ public:
 class TItemBlob : public TBlob {
 public:
   TItemBlob() = default;
-  TItemBlob(std::int32_t lowId, std::int32_t hiId, std::uint8_t ql)
+  TItemBlob(std::int32_t lowId, std::int32_t hiId, std::int32_t ql)
       : LowID(lowId), HiID(hiId), QL(ql) {}
 
   static bool CanDecode(int incomingKind, const TBytes& data);
@@ -70,7 +70,10 @@ public:
 
   std::int32_t LowID = 0;
   std::int32_t HiID = 0;
-  std::uint8_t QL = 0;
+  // A quality level: one byte in a received blob, any number in an item link written in a
+  // message. Encoding writes it into the four bytes that end with the quality level byte, which
+  // for 0 to 255 are the three zero bytes and that byte.
+  std::int32_t QL = 0;
 };
 
 // An attached text (a text reference), with a number the sender chose.

@@ -270,7 +270,11 @@ TEST_F(AwayMessagesFormTest, LinksAreHandledBeforeTheBrowserGoesAnywhere) {
   const QUrl shown = Form->Browser()->source();
   EXPECT_FALSE(Form->BeforeNavigate(QStringLiteral("https://example.com/x")));
   EXPECT_FALSE(Form->BeforeNavigate(QStringLiteral("file:///etc/passwd")));
-  EXPECT_EQ(Opened, std::vector<QUrl>{QUrl(QStringLiteral("https://example.com/x"))});
+  // A mail link goes without the fields a mail program could act on.
+  EXPECT_FALSE(
+      Form->BeforeNavigate(QStringLiteral("mailto:x@example.com?attach=/etc/passwd&subject=hi")));
+  EXPECT_EQ(Opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://example.com/x")),
+                                       QUrl(QStringLiteral("mailto:x@example.com?subject=hi"))}));
   EXPECT_EQ(Refused.size(), 1u);
   EXPECT_EQ(Form->Browser()->source(), shown);
   EXPECT_TRUE(Queried.size() == 4u && References.size() == 1u);

@@ -9,6 +9,7 @@
 #include "display/SafeUrl.h"
 #include "engine/BlobList.h"
 #include "engine/VeyraBlob.h"
+#include "settings/QtPrinters.h"
 
 namespace tessra {
 namespace {
@@ -217,6 +218,48 @@ TEST(SafeUrl, OpensOnlyWebMailAndNewsAddresses) {
   EXPECT_FALSE(urls.Open(QUrl::fromLocalFile(QStringLiteral("/tmp/x"))));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://web.example/x")});
   EXPECT_EQ(errors.size(), 2);
+}
+
+// A mail link passes on its address and the fields that only fill in the message (subject,
+// body, cc); a news link only its group. Fields a mail program could act on ("attach" a local
+// file) never reach the desktop, however they are written.
+TEST(SafeUrl, MailAndNewsLinksPassOnOnlyTheirAddressAndHarmlessFields) {
+  struct TCase {
+    const char* Address;
+    const char* Opened;
+  };
+  const TCase cases[] = {
+      {"mailto:x@example.com?attach=/etc/passwd", "mailto:x@example.com"},
+      {"mailto:x@example.com?attach=%2Fetc%2Fpasswd", "mailto:x@example.com"},
+      {"mailto:x@example.com?ATTACH=/etc/passwd&Attachment=a", "mailto:x@example.com"},
+      {"mailto:x@example.com?%61ttach=/etc/passwd", "mailto:x@example.com"},
+      {"mailto:x@example.com?subject=Hi%20there&attach=/etc/passwd&body=a%26b&cc=y@example.com",
+       "mailto:x@example.com?subject=Hi%20there&body=a%26b&cc=y@example.com"},
+      {"mailto:x@example.com?Subject=hi&to=z@example.com&bcc=w@example.com#frag",
+       "mailto:x@example.com?subject=hi"},
+      {"mailto:x%3Fattach=/etc/passwd@example.com", "mailto:x"},
+      {"mailto:x@example.com,y@example.com?body=hi", "mailto:x@example.com,y@example.com?body=hi"},
+      {"news:comp.games.veyra?attach=/etc/passwd", "news:comp.games.veyra"},
+      {"news:comp.games.veyra#x", "news:comp.games.veyra"},
+      {"https://web.example/page?attach=1&b=2", "https://web.example/page?attach=1&b=2"},
+  };
+  TSafeUrl urls;
+  QStringList opened;
+  urls.Opener = [&](const QUrl& url) {
+    opened << url.toString(QUrl::FullyEncoded);
+    return true;
+  };
+  for (const TCase& c : cases) {
+    opened.clear();
+    EXPECT_TRUE(urls.Open(QString::fromLatin1(c.Address))) << c.Address;
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(c.Opened)}) << c.Address;
+    opened.clear();
+    EXPECT_TRUE(urls.Open(QUrl(QString::fromLatin1(c.Address)))) << c.Address;
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(c.Opened)}) << c.Address;
+  }
+  // A mail link that names no address at all opens nothing.
+  EXPECT_FALSE(TSafeUrl::Parse(QStringLiteral("mailto:?attach=/etc/passwd")).has_value());
+  EXPECT_FALSE(TSafeUrl::Parse(QStringLiteral("mailto:%3Fattach=/etc/passwd")).has_value());
 }
 
 TEST(ReferenceTextWindow, ShowsTheTextAsItStandsWithoutFollowingLinks) {

@@ -52,14 +52,20 @@ TEST(ReferencePageConversions, TextLinksBecomeMessageboxActions) {
        QStringLiteral(R"(<a href='text://A'>1</a>)"),
        QStringLiteral(R"(<a href='text://A'>1</a>)"),
        {}},
-      {"a missing </a> stops the step",
+      {"a missing </a> leaves only that link",
        QStringLiteral(R"(<a href="text://A">1 <a href="text://B">2</a>)"),
-       QStringLiteral(R"(<a href="text://A">1 <a href="text://B">2</a>)"),
-       {}},
-      {"an unclosed opening tag stops the step",
+       QStringLiteral(R"(<a href="text://A">1 <a href="link://0" title="Display reference">2</a>)"),
+       {QStringLiteral("/messagebox B")}},
+      {"an unclosed opening tag leaves only that link",
        QStringLiteral(R"(<a href="text://A>1</a> <a href="text://B">2</a>)"),
-       QStringLiteral(R"(<a href="text://A>1</a> <a href="text://B">2</a>)"),
-       {}},
+       QStringLiteral(
+           R"(<a href="text://A>1</a> <a href="link://0" title="Display reference">2</a>)"),
+       {QStringLiteral("/messagebox B")}},
+      {"apostrophes in labels",
+       QStringLiteral(R"(<a href="text://A">Bob's</a> <a href="text://B">it's</a>)"),
+       QStringLiteral(R"(<a href="link://0" title="Display reference">Bob's</a> )"
+                      R"(<a href="link://1" title="Display reference">it's</a>)"),
+       {QStringLiteral("/messagebox A"), QStringLiteral("/messagebox B")}},
   };
   for (const TConversionCase& c : cases) {
     QStringList actions;

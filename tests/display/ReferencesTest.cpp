@@ -4,12 +4,14 @@
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "common/TickSource.h"
+#include "display/ReferencePage.h"
 #include "display/ReferenceRequest.h"
 #include "display/References.h"
 #include "display/SoundOutput.h"
@@ -17,6 +19,7 @@
 #include "display/VoicePlayer.h"
 #include "engine/BlobList.h"
 #include "engine/VeyraBlob.h"
+#include "settings/QtPrinters.h"
 
 namespace tessra {
 namespace {
@@ -173,6 +176,24 @@ TEST_F(ReferencesTest, ItemBlobRunBetweenTheMarkersBecomesTheLink) {
            QStringLiteral("start"),
        0},
       {QStringLiteral("no markers"), QStringLiteral("no markers"), 0},
+      // Markers inside a tag are part of the tag, not of the visible text.
+      {QStringLiteral("<font color=\"#FF0000\">") + Ctl(0x11) + QStringLiteral("Sword") +
+           Ctl(0x12) + QStringLiteral("</font>"),
+       QStringLiteral("<font color=\"#FF0000\"><a name=\"reflink\" hint=\"ItemDB: Sword\" "
+                      "params=\"K1\">Sword</a></font>"),
+       1},
+      {QStringLiteral("<a href=\"charref://1/1/") + Ctl(0x11) + QStringLiteral("x") + Ctl(0x12) +
+           QStringLiteral("y\">Alda's</a> ") + Ctl(0x11) + QStringLiteral("Sword") + Ctl(0x12),
+       QStringLiteral("<a href=\"charref://1/1/") + Ctl(0x11) + QStringLiteral("x") + Ctl(0x12) +
+           QStringLiteral("y\">Alda's</a> <a name=\"reflink\" hint=\"ItemDB: Sword\" "
+                          "params=\"K1\">Sword</a>"),
+       1},
+      {QStringLiteral("<a href=\"charref://1/1/a") + Ctl(0x12) + QStringLiteral("b\">L</a>"),
+       QStringLiteral("<a href=\"charref://1/1/a") + Ctl(0x12) + QStringLiteral("b\">L</a>"), 0},
+      // A "<" that no ">" ends is text.
+      {QStringLiteral("5 < 6 ") + Ctl(0x11) + QStringLiteral("Sword") + Ctl(0x12),
+       QStringLiteral("5 < 6 <a name=\"reflink\" hint=\"ItemDB: Sword\" params=\"K1\">Sword</a>"),
+       1},
   };
   for (const TCase& c : cases) {
     const int before = Blobs.Count();
@@ -208,6 +229,38 @@ TEST_F(ReferencesTest, ItemBlobThroughReplaceLiteralsKeepsTheLinkIntact) {
       Keyed(ReplaceLiterals(received, &item, QColor(0, 0, 0), settings, &Refs)),
       QStringLiteral("Look <a name=\"reflink\" hint=\"ItemDB: Sword\" params=\"K1\">Sword</a> "
                      "now <img index=\"0\">"));
+}
+
+// What a Tessra+ sender writes for an attached reference: a "charref://1/1/" link around the
+// label, whose address is the reference in game colour codes (the 12 hex switching back to the
+// default colour among them) with the sender's own characters escaped, and the same reference as
+// the message's text blob. It reads as one reference link holding the reference as written.
+TEST_F(ReferencesTest, ATessraReferenceWithColoursAndMarkupReadsAsOneLink) {
+  const QString reference = QStringLiteral("Alda's notes\n") + Ctl(0x10) + Ctl(0x0C) +
+                            QStringLiteral("QL 300") + Ctl(0x12) +
+                            QStringLiteral(" <a href=\"itemref://1/2/300\">Bob's Hilt</a> & more");
+  const QString escaped = QString(reference)
+                              .replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                              .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                              .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
+                              .replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+  const QByteArray received = (QStringLiteral("Look: <font color=\"#FF0000\">red</font> at "
+                                              "<a href=\"charref://1/1/") +
+                               escaped + QStringLiteral("\">Alda's notes</a> now, it's done"))
+                                  .toUtf8();
+  const TTextBlob blob(TBytes(reference.toUtf8().toStdString()));
+  TReplaceLiteralsSettings settings;
+  const QString markup = ReplaceLiterals(received, &blob, QColor(0, 0, 0x80), settings, &Refs);
+  QStringList keys;
+  EXPECT_EQ(Keyed(markup, &keys),
+            QStringLiteral("Look: <font color=\"#FF0000\">red</font> at <a name=\"reflink\" "
+                           "hint=\"Display reference\" params=\"K1\">Alda's notes</a> now, it's "
+                           "done"))
+      << markup.toStdString();
+  ASSERT_EQ(keys.size(), 1);
+  ASSERT_NE(TextBlob(keys[0]), nullptr);
+  EXPECT_EQ(BlobText(*TextBlob(keys[0])), reference);
+  EXPECT_EQ(Blobs.Count(), 1);
 }
 
 // ---- Voice emotes ----------------------------------------------------------------------------
@@ -310,6 +363,82 @@ TEST_F(ReferencesTest, TextReferences) {
   }
 }
 
+// A link that cannot be read (an apostrophe in a label, no "</a>", an opening tag or quoted value
+// that never ends) leaves only itself as it was: the search goes on with the next "<a ".
+TEST_F(ReferencesTest, ABrokenLinkLeavesTheLaterReferencesReadable) {
+  const QString kStart = QStringLiteral("<a name=\"reflink\" hint=\"Display reference\" ");
+  const TLinkCase cases[] = {
+      {"an apostrophe in a label",
+       QStringLiteral("<a href=\"text://A\">Bob's</a> and <a href='text://B'>it's</a> end"),
+       kStart + QStringLiteral("params=\"K1\">Bob's</a> and ") + kStart +
+           QStringLiteral("params=\"K2\">it's</a> end"),
+       {QStringLiteral("A"), QStringLiteral("B")}},
+      {"an apostrophe in plain text before the links",
+       QStringLiteral("don't <a href=\"text://A\">1</a>"),
+       QStringLiteral("don't ") + kStart + QStringLiteral("params=\"K1\">1</a>"),
+       {QStringLiteral("A")}},
+      {"a link without its </a>",
+       QStringLiteral("<a href=\"text://A\">open <a href=\"text://B\">2</a> end"),
+       QStringLiteral("<a href=\"text://A\">open ") + kStart +
+           QStringLiteral("params=\"K1\">2</a> end"),
+       {QStringLiteral("B")}},
+      {"an opening tag that never ends",
+       QStringLiteral("<a href=\"text://A>1</a> <a href=\"text://B\">2</a>"),
+       QStringLiteral("<a href=\"text://A>1</a> ") + kStart + QStringLiteral("params=\"K1\">2</a>"),
+       {QStringLiteral("B")}},
+      {"many broken links before a good one",
+       QStringLiteral("<a href='text://x'>a <a href=\"text://y\" <a href='text://z'>it's</a>"),
+       QStringLiteral("<a href='text://x'>a <a href=\"text://y\" ") + kStart +
+           QStringLiteral("params=\"K1\">it's</a>"),
+       {QStringLiteral("z")}},
+  };
+  for (const TLinkCase& c : cases) {
+    TBlobList blobs;
+    TReferences refs(blobs, Request);
+    QStringList keys;
+    EXPECT_EQ(Keyed(refs.ParseNewTextReference(c.Text), &keys), c.Expected) << c.Name;
+    ASSERT_EQ(keys.size(), c.BlobTexts.size()) << c.Name;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      const auto* blob = dynamic_cast<const TTextBlob*>(blobs.Find(keys[i]));
+      ASSERT_NE(blob, nullptr) << c.Name;
+      EXPECT_EQ(BlobText(*blob), c.BlobTexts[i]) << c.Name;
+    }
+  }
+}
+
+// Broken links by the thousand are read in one pass: each search for a "</a>" or a ">" goes on
+// from where an earlier one gave up instead of reading the rest of the text again.
+TEST_F(ReferencesTest, ThousandsOfBrokenLinksAreReadInOnePass) {
+  const auto repeated = [](const QString& piece, int times) {
+    QString text;
+    for (int i = 0; i < times; ++i) {
+      text += piece;
+    }
+    return text;
+  };
+  const QString inputs[] = {
+      repeated(QStringLiteral("<a href=\"text://x\">it's "), 5000),
+      repeated(QStringLiteral("<a href=\"text://x\" "), 5000),
+      repeated(QStringLiteral("<a href='text://x'>a <a x=\"b' "), 5000),
+      repeated(QStringLiteral("<a href=\"text://<a href='"), 5000),
+  };
+  for (const QString& input : inputs) {
+    TBlobList blobs;
+    TReferences refs(blobs, Request);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(refs.ParseNewTextReference(input), input);
+    QStringList actions;
+    EXPECT_EQ(ConvertTextLinks(input, QLatin1Char('"'), actions), input);
+    EXPECT_LT(timer.elapsed(), 5000) << input.left(30).toStdString();
+  }
+  // Thousands of links, each with an apostrophe in its label, all become references.
+  const QString many = repeated(QStringLiteral("<a href=\"text://x\">Bob's</a> "), 5000);
+  const QString converted = Refs.ParseNewTextReference(many);
+  EXPECT_EQ(converted.count(QStringLiteral("name=\"reflink\"")), 5000);
+  EXPECT_EQ(Blobs.Count(), 1); // identical links share their blob
+}
+
 TEST_F(ReferencesTest, LinksThatAreNoTextReferencesStayAsTheyAre) {
   const QString texts[] = {
       QStringLiteral("<a href=text://hello>Hi</a>"), // unquoted href at the tag's end
@@ -355,8 +484,12 @@ TEST_F(ReferencesTest, ItemReferences) {
        {}},
       {"quality level beyond a byte",
        QStringLiteral("<a href=\"itemref://1/2/300\">S</a>"),
-       QStringLiteral("<a href=\"itemref://1/2/300\">S</a>"),
-       {}},
+       QStringLiteral("<a name=\"reflink\" hint=\"ItemDB: S\" params=\"K1\">S</a>"),
+       {1, 2, 300}},
+      {"any quality level a number holds",
+       QStringLiteral("<a href=\"itemref://1/2/2000000000\">S</a>"),
+       QStringLiteral("<a name=\"reflink\" hint=\"ItemDB: S\" params=\"K1\">S</a>"),
+       {1, 2, 2000000000}},
       {"no closing link",
        QStringLiteral("<a href=\"itemref://1/2/3\">S"),
        QStringLiteral("<a href=\"itemref://1/2/3\">S"),

@@ -90,6 +90,29 @@ TEST(ReplaceLiterals, EmoticonsAddressesAndEntities) {
   EXPECT_EQ(Literals("hi :) 8)", std::nullopt, std::nullopt, false), "hi :) 8)");
 }
 
+// No picture is put inside an address of any scheme: it would cut the address short where the
+// console finds it, and what a click opens would no longer be what the line shows.
+TEST(ReplaceLiterals, NoEmoticonInsideAnyAddress) {
+  const std::vector<TLiteralsCase> cases = {
+      {"file address", "see file:///etc/passwd :)", "see file:///etc/passwd <img index=\"0\">"},
+      {"mail address with a field", "mailto:x@example.com?attach=/etc/passwd end :(",
+       "mailto:x@example.com?attach=/etc/passwd end <img index=\"6\">"},
+      {"news address", "news:x?attach=/etc/passwd", "news:x?attach=/etc/passwd"},
+      {"any scheme with two slashes", "veyra-admin://a=/b:/c", "veyra-admin://a=/b:/c"},
+      {"a scheme and a word", "gopher:host=)x", "gopher:host=)x"},
+      {"address up to the next space", "(http://x.example/a:/b) =/",
+       "(http://x.example/a:/b) <img index=\"10\">"},
+      {"ampersands inside the address", "mailto:x@example.com?subject=a&amp;body=:)",
+       "mailto:x@example.com?subject=a&amp;body=:)"},
+      {"a smile after a word and a colon is still a smile", "lol:) ok:D note:P",
+       "lol<img index=\"0\"> ok<img index=\"1\"> note<img index=\"3\">"},
+      {"a time is no address but keeps its digits", "at 10:30 :)", "at 10:30 <img index=\"0\">"},
+  };
+  for (const TLiteralsCase& c : cases) {
+    EXPECT_EQ(Literals(c.Received), c.Expected) << c.Name;
+  }
+}
+
 TEST(ReplaceLiterals, ColourCodesSwitchBackAndBackgroundText) {
   const QColor message(0x11, 0x22, 0x33);
   QByteArray received("\x10\x04"

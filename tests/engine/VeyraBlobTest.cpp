@@ -179,6 +179,18 @@ TEST(ItemBlobTest, EncodesSeventeenOrEighteenBytesAndRoundTrips) {
   EXPECT_EQ(As<TItemBlob>(back).HiID, -2);
 }
 
+// An item link may name any quality level; the four bytes ending with the quality level byte
+// hold it, so levels up to 255 encode as before.
+TEST(ItemBlobTest, AQualityLevelBeyondAByteKeepsItsValue) {
+  TItemBlob item(1, 2, 300);
+  EXPECT_EQ(item.QL, 300);
+  EXPECT_EQ(ToHex(item.Encode(15)),
+            ToHex(Hex("00 00 00 00 01 00 00 00 02 00 00 01 2C 00 00 00 00")));
+  TItemBlob copy;
+  copy.Assign(item);
+  EXPECT_EQ(copy.QL, 300);
+}
+
 TEST(TextBlobTest, EncodesForGroupAndPrivateMessages) {
   const TTextBlob text("hello", 0);
   const TBytes group = text.Encode(15);
