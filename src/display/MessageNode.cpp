@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "display/ControlCharacters.h"
+
 namespace tessra {
 
 namespace {
@@ -147,7 +149,7 @@ void TMessageNode::Assign(const std::vector<TMessageElement>& parsed) {
     case ekText: {
       // A long word goes into pieces, so that it can break across rows where it is wider than
       // the console; every piece after the first is joined to the one before it.
-      const QString& text = element.Text;
+      const QString text = EscapeControlCharacters(element.Text);
       qsizetype at = 0;
       do {
         const qsizetype piece = PieceLength(text, at);

@@ -486,6 +486,32 @@ TEST_F(ChatConsoleTest, KeptLinesStayUnderOneKibibyte) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(ChatConsoleTest, ControlCharactersAreShownEscaped) {
+  static const char16_t kText[] = u"nul\0 bell\a esc\x1B del\x7F c1\x85 tab\tend";
+  const QString text = QString::fromUtf16(kText, std::size(kText) - 1);
+  TMessageNode* line = Console->AddLine(text);
+  QString shown;
+  for (const TNodeElement& element : line->Elements()) {
+    if (element.Kind == ekText) {
+      shown += line->ElementText(element);
+    } else if (element.Kind == ekSpace) {
+      shown += QLatin1Char(' ');
+    }
+  }
+  // The tab stays the mark-up's whitespace.
+  EXPECT_EQ(shown, QStringLiteral("nul\\x00 bell\\x07 esc\\x1B del\\x7F c1\\x85 tab end"));
+  // Link params keep what the mark-up says; only what is shown is escaped.
+  TMessageNode* link =
+      Console->AddLine(QString::fromUtf16(u"<a name=x params=\"p\x01\">l\x01</a>"));
+  for (const TNodeElement& element : link->Elements()) {
+    if (element.Kind == ekLinkStart) {
+      EXPECT_EQ(link->Link(element).Params, QString::fromUtf16(u"p\x01"));
+    } else if (element.Kind == ekText) {
+      EXPECT_EQ(link->ElementText(element), QStringLiteral("l\\x01"));
+    }
+  }
+}
+
 TEST_F(ChatConsoleTest, TextsOutsideLatin1AndVeryLongWordsAreKeptWhole) {
   const QString cyrillic = QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442");
   const QString emoji = QStringLiteral("\U0001F600");
