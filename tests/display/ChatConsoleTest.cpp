@@ -959,6 +959,37 @@ TEST_F(ChatConsoleTest, BlinkingRepaintsOnlyWhenABlinkingElementIsInView) {
   View()->removeEventFilter(&counter);
 }
 
+// Each tick of the blink timer repaints the console; the blinking line's phases differ only
+// inside its own rows, and what the screen shows is what a fresh paint draws.
+TEST_F(ChatConsoleTest, ABlinkTickChangesNothingOutsideTheBlinkingLine) {
+  for (const QString& text :
+       {QStringLiteral("<blink>flash gjpq</blink>"),
+        QStringLiteral("small <blink><font size=20>BIG gjpq</font></blink>"),
+        QStringLiteral("x <blink><i>") + QStringLiteral("wrapped gjpq ").repeated(12) +
+            QStringLiteral("</i></blink> y")}) {
+    Console->Clear();
+    Console->AddLine(QStringLiteral("above gjpq"));
+    TMessageNode* line = Console->AddLine(text);
+    Console->AddLine(QStringLiteral("below gjpq"));
+    Paint();
+    const QImage shown = Grab();
+    Console->BlinkTimerFired();
+    QCoreApplication::processEvents();
+    const QImage hidden = Grab();
+    const QRect own(0, LineTop(line), View()->width(), line->Height);
+    EXPECT_GT(CountColor(hidden, kPaper, own), CountColor(shown, kPaper, own)) << "it blinks";
+    for (int y = 0; y < shown.height(); ++y) {
+      if (own.contains(0, y)) {
+        continue;
+      }
+      ASSERT_EQ(QImage(shown.copy(0, y, shown.width(), 1)), hidden.copy(0, y, hidden.width(), 1))
+          << text.toStdString() << " row " << y;
+    }
+    Console->BlinkTimerFired();
+    EXPECT_EQ(Grab(), shown);
+  }
+}
+
 TEST_F(ChatConsoleTest, PicturesAreDrawnFromTheImageList) {
   auto emoticons = TChatConsoleImageList::CreateEmoticonList();
   ASSERT_EQ(emoticons->Count(), 12);
