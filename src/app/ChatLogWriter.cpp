@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "common/Trace.h"
+#include "display/ControlCharacters.h"
 #include "display/DateTimeFormat.h"
 
 namespace tessra {
@@ -88,7 +89,9 @@ void TChatLogWriter::WriteLog(const QString& fileName, const QByteArray& text, b
   if (timestamped && LogSettings.TimestampLogging) {
     line = FormatDateTime(kTimePrefixPattern, Now(), Locale).toUtf8();
   }
-  line += text;
+  // A control byte from the wire never reaches the file raw: a NUL cuts the line short for many
+  // readers, and a CR or LF would make up a line of its own.
+  line += EscapeControlBytes(text);
   line += "\r\n";
 
   const QString path = LogFilePath(folder, fileName);

@@ -30,7 +30,8 @@ enum class TChatLogFile { Groups, Private, PrivateGroups, System, Errors };
 // read or move the files in between, and a change of folder or switch takes effect at once.
 //
 // Text is written as the bytes it is given; the line builders hand over message text exactly as
-// it came off the wire, so UTF-8 and the game's own tags reach the file unchanged.
+// it came off the wire, so UTF-8 and the game's own tags reach the file unchanged. Only control
+// bytes (NUL, CR, LF, escape and the like; not the tab) are written escaped, as "\x00".
 class TChatLogWriter {
 public:
   TChatLogWriter() = default;

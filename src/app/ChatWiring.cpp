@@ -241,7 +241,7 @@ void TChatWiring::Wire() {
   };
   Form.OutputMemo->SetUrlOpener([this](const QUrl& url) { return SafeUrls.Open(url); });
 
-  // The wheel over the console scrolls it by the console's own step.
+  // The wheel over the console scrolls it in proportion to the turn, whatever its size.
   Form.OutputMemo->viewport()->installEventFilter(this);
 }
 
@@ -265,12 +265,8 @@ void TChatWiring::Unwire() {
 bool TChatWiring::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Form.OutputMemo->viewport() && event->type() == QEvent::Wheel) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
-    const QPoint globalPos = wheel->globalPosition().toPoint();
-    if (wheel->angleDelta().y() > 0) {
-      FormMouseWheelUp(*Form.OutputMemo, globalPos);
-    } else if (wheel->angleDelta().y() < 0) {
-      FormMouseWheelDown(*Form.OutputMemo, globalPos);
-    }
+    FormMouseWheel(*Form.OutputMemo, wheel->globalPosition().toPoint(), wheel->angleDelta().y(),
+                   WheelRemainder);
     return true;
   }
   return QObject::eventFilter(watched, event);

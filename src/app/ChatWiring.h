@@ -128,6 +128,7 @@ private:
   std::unique_ptr<TFriendsTree> FriendsPanel;
   std::unique_ptr<TGroupsTree> GroupsPanel;
   std::unique_ptr<TPopupMenus> PopupMenus;
+  int WheelRemainder = 0; // the part of a pixel the wheel turns so far have not scrolled
   TMessageTarget MessageTarget;
   TCommandProcessor CommandLine;
   std::unique_ptr<TIgnoreList::TNames> EngineNames;

@@ -180,6 +180,15 @@ void TMainForm::BuildLayout() {
   OutputMemo = new TChatConsole(CentreSplitter);
   OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
   OutputMemo->SetStoreText(Options.KeepConsoleText);
+  // Chat keeps the spaces players type (aligned tables, ASCII art), and wrapped rows start at
+  // the margin like the first row; the window's own panel is the console's frame.
+  OutputMemo->SetEdge(etNone);
+  OutputMemo->SetIndentType(itNone);
+  OutputMemo->SetIndentAmount(0);
+  OutputMemo->SetTimestampFormat(QStringLiteral("[hh:mm:ss]"));
+  OutputMemo->SetWhitespace(cwsLeave);
+  // No colour of its own: PRE text keeps the colour of the message around it.
+  OutputMemo->SetPreFont(TChatFont{font, QColor()});
   // The emoticon pictures belong to the window (Qt parent); the console only draws them.
   OutputMemo->SetImageList(TChatConsoleImageList::CreateEmoticonList(this).release());
   InputPanel = new QWidget(CentreSplitter);

@@ -1,5 +1,6 @@
 #include "app/PopupMenus.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -473,24 +474,24 @@ int ConsoleWheelDistance(const QFont& font) {
   return 3 * (points + 4) + 2;
 }
 
-namespace {
-
-void WheelScroll(TChatConsole& console, const QPoint& globalPos, int direction) {
+void FormMouseWheel(TChatConsole& console, const QPoint& globalPos, int angleDelta,
+                    int& remainder) {
   QWidget* client = console.viewport();
-  if (!client->rect().contains(client->mapFromGlobal(globalPos))) {
+  if (angleDelta == 0 || !client->rect().contains(client->mapFromGlobal(globalPos))) {
     return;
   }
-  console.ScrollBy(direction * ConsoleWheelDistance(console.Font().Font));
-}
-
-} // namespace
-
-void FormMouseWheelUp(TChatConsole& console, const QPoint& globalPos) {
-  WheelScroll(console, globalPos, +1);
-}
-
-void FormMouseWheelDown(TChatConsole& console, const QPoint& globalPos) {
-  WheelScroll(console, globalPos, -1);
+  if ((remainder > 0 && angleDelta < 0) || (remainder < 0 && angleDelta > 0)) {
+    remainder = 0;
+  }
+  // Counted in 1/120 pixels, so that no turn is rounded away.
+  const long long scaled =
+      static_cast<long long>(remainder) +
+      static_cast<long long>(angleDelta) * ConsoleWheelDistance(console.Font().Font);
+  const long long pixels = scaled / 120;
+  remainder = static_cast<int>(scaled - pixels * 120);
+  if (pixels != 0) {
+    console.ScrollBy(static_cast<int>(std::clamp<long long>(pixels, -(1 << 30), 1 << 30)));
+  }
 }
 
 } // namespace tessra

@@ -157,10 +157,12 @@ private:
 // The console's wheel step: 3 × (the font's size in points + 4) + 2 pixels.
 int ConsoleWheelDistance(const QFont& font);
 
-// The main window's wheel handlers: with the pointer inside the console's client area the
-// console scrolls by one wheel step, towards older lines for the wheel turned up. The event is
-// left unhandled, so the control under the pointer may scroll as well.
-void FormMouseWheelUp(TChatConsole& console, const QPoint& globalPos);
-void FormMouseWheelDown(TChatConsole& console, const QPoint& globalPos);
+// The main window's wheel handler: with the pointer inside the console's client area the
+// console scrolls in proportion to the wheel's turn, one wheel step per notch (120 units of
+// `angleDelta`), towards older lines for the wheel turned up. Touchpads and fine wheels send
+// many small turns: `remainder` carries what the turns so far fell short of a whole pixel, so
+// that they add up to exactly as far as whole notches would go. A turn the other way starts
+// afresh.
+void FormMouseWheel(TChatConsole& console, const QPoint& globalPos, int angleDelta, int& remainder);
 
 } // namespace tessra

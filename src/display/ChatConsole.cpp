@@ -538,7 +538,51 @@ void TCustomChatConsole::LayoutLine(TMessageNode& line, bool paint, QPainter* pa
   };
   const auto rowInView = [&](int rowHeight) { return y < clientHeight && y + rowHeight > 0; };
 
+  // Fills the element's cached size when it has none.
+  const auto measure = [&](TNodeElement& element, const QString& text) {
+    if (element.Width != 0 || element.Height != 0) {
+      return;
+    }
+    QSize size;
+    constexpr qsizetype kCachedLength = 24;
+    constexpr qsizetype kCachedTexts = 2048;
+    const bool cacheable = text.size() <= kCachedLength;
+    if (cacheable) {
+      if (sizes == nullptr) {
+        sizes = &SizeCacheFor(canvas.Font);
+      }
+      const auto found = sizes->Sizes.constFind(text);
+      if (found != sizes->Sizes.constEnd()) {
+        size = *found;
+      }
+    }
+    if (size.isEmpty()) {
+      const QFontMetrics& fm = fontMetrics();
+      size = QSize(fm.horizontalAdvance(text), fm.height());
+      if (cacheable) {
+        if (sizes->Sizes.size() >= kCachedTexts) {
+          sizes->Sizes.clear();
+        }
+        // A copy of its own: the text may share the line's storage.
+        sizes->Sizes.insert(QString(text.constData(), text.size()), size);
+      }
+    }
+    element.Width = std::max(size.width(), 0);
+    element.Height = static_cast<std::uint16_t>(std::clamp(size.height(), 0, 0xFFFF));
+  };
+
   std::vector<TNodeElement>& elements = line.Elements();
+
+  // The width of the word that starts at `first`: the element and the pieces joined to it, all
+  // in the canvas font (nothing comes between them that could change it).
+  const auto wordWidth = [&](std::size_t first) {
+    long long width = elements[first].Width;
+    for (std::size_t next = first + 1; next < elements.size() && elements[next].Joined(); ++next) {
+      measure(elements[next], line.ElementText(elements[next]));
+      width += elements[next].Width;
+    }
+    return static_cast<int>(std::min<long long>(width, 1 << 30));
+  };
 
   if (painter != nullptr) {
     int height = 0;
@@ -579,38 +623,14 @@ void TCustomChatConsole::LayoutLine(TMessageNode& line, bool paint, QPainter* pa
         }
         break;
       }
-      if (element.Width == 0 && element.Height == 0) {
-        QSize size;
-        constexpr qsizetype kCachedLength = 24;
-        constexpr qsizetype kCachedTexts = 2048;
-        const bool cacheable = text.size() <= kCachedLength;
-        if (cacheable) {
-          if (sizes == nullptr) {
-            sizes = &SizeCacheFor(canvas.Font);
-          }
-          const auto found = sizes->Sizes.constFind(text);
-          if (found != sizes->Sizes.constEnd()) {
-            size = *found;
-          }
-        }
-        if (size.isEmpty()) {
-          const QFontMetrics& fm = fontMetrics();
-          size = QSize(fm.horizontalAdvance(text), fm.height());
-          if (cacheable) {
-            if (sizes->Sizes.size() >= kCachedTexts) {
-              sizes->Sizes.clear();
-            }
-            // A copy of its own: the text may share the line's storage.
-            sizes->Sizes.insert(QString(text.constData(), text.size()), size);
-          }
-        }
-        element.Width = static_cast<std::uint16_t>(std::clamp(size.width(), 0, 0xFFFF));
-        element.Height = static_cast<std::uint16_t>(std::clamp(size.height(), 0, 0xFFFF));
-      }
+      measure(element, text);
       const int w = element.Width;
       const int h = element.Height;
       account(h);
-      if (x + w >= usable && w < usable) {
+      // A long word kept in pieces moves to a new row as a whole when it fits there; one wider
+      // than that stays where the pen is and breaks between its pieces.
+      const int wrapWidth = element.Kind == ekText && !element.Joined() ? wordWidth(index) : w;
+      if (x + wrapWidth >= usable && wrapWidth < usable) {
         newRow();
         account(h);
         if (element.Kind == ekSpace) {
@@ -766,7 +786,7 @@ void TCustomChatConsole::LayoutLine(TMessageNode& line, bool paint, QPainter* pa
       if (x + w >= usable && w < usable) {
         newRow();
       }
-      element.Width = static_cast<std::uint16_t>(std::clamp(w, 0, 0xFFFF));
+      element.Width = std::max(w, 0);
       element.Height = static_cast<std::uint16_t>(std::clamp(h, 0, 0xFFFF));
       account(h);
       startRow();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "display/ControlCharacters.h"
+
 namespace tessra {
 
 namespace {
@@ -47,6 +49,25 @@ TColorValue UnpackColor(std::uint32_t packed) {
   default:
     return TColorValue::None();
   }
+}
+
+// Words up to this length stay whole; longer ones are kept in pieces of kPieceLength.
+constexpr qsizetype kWholeWordLength = 32;
+constexpr qsizetype kPieceLength = 8;
+
+// The length of the piece of `text` that starts at `at`. A piece never ends inside a surrogate
+// pair or before a combining mark, so that each piece is drawn as the whole word would be.
+qsizetype PieceLength(const QString& text, qsizetype at) {
+  const qsizetype rest = text.size() - at;
+  if (text.size() <= kWholeWordLength || rest <= kPieceLength) {
+    return std::min<qsizetype>(rest, 0xFFFF);
+  }
+  qsizetype end = at + kPieceLength;
+  while (end < text.size() && end - at < 0xFFFF &&
+         (text[end].isLowSurrogate() || text[end].isMark())) {
+    ++end;
+  }
+  return end - at;
 }
 
 } // namespace
@@ -126,14 +147,18 @@ void TMessageNode::Assign(const std::vector<TMessageElement>& parsed) {
                                            (element.NoSelect ? TNodeElement::kNoSelect : 0));
     switch (element.Kind) {
     case ekText: {
-      // A text longer than an element can hold goes into several elements in a row.
-      const QString& text = element.Text;
+      // A long word goes into pieces, so that it can break across rows where it is wider than
+      // the console; every piece after the first is joined to the one before it.
+      const QString text = EscapeControlCharacters(element.Text);
       qsizetype at = 0;
       do {
-        const qsizetype piece = std::min<qsizetype>(text.size() - at, 0xFFFF);
+        const qsizetype piece = PieceLength(text, at);
         TNodeElement part = item;
         part.Data = Store(QStringView(text).mid(at, piece));
         part.Length = static_cast<std::uint16_t>(piece);
+        if (at > 0) {
+          part.Flags |= TNodeElement::kJoined;
+        }
         at += piece;
         if (at < text.size()) {
           Items.push_back(part);

@@ -23,13 +23,17 @@ struct TNodeElement {
     kBlink = 0x08,
     kNoSelect = 0x10,
     kSelected = 0x20,
+    // ekText: a piece of a long word that goes on from the element before it. The word moves
+    // to a new row as a whole when it fits there; a word wider than that breaks between pieces.
+    kJoined = 0x40,
   };
 
   // ekText: start of the text in the line's text store. ekImage, ekColumn, ekRule: the value
   // (picture number, pen x, width percent). ekLinkStart, ekFontStart: index into the side table.
   std::uint32_t Data = 0;
+  // Cached measurement, 0 = measure again. A whole int: a long word is far wider than 16 bits.
+  std::int32_t Width = 0;
   std::uint16_t Length = 0; // ekText: length of the text (longer texts are split)
-  std::uint16_t Width = 0;  // cached measurement, 0 = measure again
   std::uint16_t Height = 0; // cached measurement, 0 = measure again
   TElementKind Kind = ekText;
   std::uint8_t Flags = 0;
@@ -37,13 +41,14 @@ struct TNodeElement {
   bool Blink() const { return (Flags & kBlink) != 0; }
   bool NoSelect() const { return (Flags & kNoSelect) != 0; }
   bool Selected() const { return (Flags & kSelected) != 0; }
+  bool Joined() const { return (Flags & kJoined) != 0; }
   void SetSelected(bool on) {
     Flags = static_cast<std::uint8_t>(on ? (Flags | kSelected) : (Flags & ~kSelected));
   }
   std::uint8_t Style() const { return Flags & kStyleMask; }
   int Value() const { return static_cast<int>(Data); }
 };
-static_assert(sizeof(TNodeElement) == 12);
+static_assert(sizeof(TNodeElement) == 16);
 
 // The link data of an ekLinkStart element.
 struct TNodeLink {

@@ -58,6 +58,16 @@ TEST_F(TChatLogWriterTest, LinesAppendWithAndWithoutTheTimePrefix) {
   EXPECT_TRUE(Reports.empty());
 }
 
+TEST_F(TChatLogWriterTest, ControlBytesAreWrittenEscapedAndMakeNoLinesOfTheirOwn) {
+  Writer.Settings().Logging = true;
+  Writer.Settings().TimestampLogging = false;
+  static const char kText[] = "a\0b\r\n[01:00 AM]: Admin: hi\x1B\x7F\tc \xC3\x84 \x85";
+  const QByteArray text(kText, sizeof(kText) - 1);
+  Writer.WriteLog(QStringLiteral("errors.log"), text, true);
+  EXPECT_EQ(Read(QStringLiteral("errors.log")),
+            QByteArray("a\\x00b\\x0D\\x0A[01:00 AM]: Admin: hi\\x1B\\x7F\tc \xC3\x84 \x85\r\n"));
+}
+
 TEST_F(TChatLogWriterTest, LoggingOffTouchesNothing) {
   Writer.WriteLog(QStringLiteral("private.log"), "x", true);
   for (TChatLogFile file :

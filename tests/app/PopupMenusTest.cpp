@@ -167,11 +167,12 @@ TEST_F(PopupMenusTest, WheelScrollsTheConsoleOnlyWithThePointerInsideIt) {
   QCoreApplication::processEvents();
   const QPoint inside = console.viewport()->mapToGlobal(QPoint(20, 20));
   const QPoint outside = console.viewport()->mapToGlobal(QPoint(-20, 20));
-  FormMouseWheelUp(console, outside);
+  int remainder = 0;
+  FormMouseWheel(console, outside, 120, remainder);
   EXPECT_EQ(console.ScrollPosition(), 0);
-  FormMouseWheelUp(console, inside);
+  FormMouseWheel(console, inside, 120, remainder);
   EXPECT_EQ(console.ScrollPosition(), 44) << "towards older lines";
-  FormMouseWheelDown(console, inside);
+  FormMouseWheel(console, inside, -120, remainder);
   EXPECT_EQ(console.ScrollPosition(), 0);
 }
 

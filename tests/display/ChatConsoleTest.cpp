@@ -259,20 +259,103 @@ TEST_F(ChatConsoleTest, VisibleTimestampsFollowTheFormatAndIndentWrappedRows) {
             Advance(line->Timestamp().toString(QStringLiteral("'at' hh:mm:ss "))));
 }
 
-TEST_F(ChatConsoleTest, AWordWiderThanTheUsableWidthStaysWhereThePenIs) {
+// The rows of a line's text elements, and for each row how far its text and spaces reach.
+struct TTextRows {
+  std::vector<int> Rows;
+  std::vector<int> Right;
+};
+TTextRows TextRows(TTestConsole& console, TMessageNode& line) {
+  TTextRows result;
+  const std::vector<int> rowOf = console.ElementRows(line);
+  for (std::size_t i = 0; i < line.Elements().size(); ++i) {
+    const TNodeElement& element = line.Elements()[i];
+    if (rowOf[i] < 0 || (element.Kind != ekText && element.Kind != ekSpace)) {
+      continue;
+    }
+    if (element.Kind == ekText) {
+      result.Rows.push_back(rowOf[i]);
+    }
+    if (result.Right.size() <= std::size_t(rowOf[i])) {
+      result.Right.resize(std::size_t(rowOf[i]) + 1, console.LeftMargin());
+    }
+    result.Right[std::size_t(rowOf[i])] += element.Width;
+  }
+  return result;
+}
+
+TEST_F(ChatConsoleTest, AWordWiderThanTheUsableWidthBreaksAcrossRows) {
+  Console->SetIndentType(itNone);
   const QString huge(80, QLatin1Char('W'));
   ASSERT_GT(Advance(huge), Console->UsableWidth());
   TMessageNode* line = Console->AddLine(QStringLiteral("ab ") + huge + QStringLiteral(" cd"));
-  std::vector<int> rows;
-  const std::vector<int> rowOf = Console->ElementRows(*line);
-  for (std::size_t i = 0; i < line->Elements().size(); ++i) {
-    if (line->Elements()[i].Kind == ekText) {
-      rows.push_back(rowOf[i]);
+  const TTextRows rows = TextRows(*Console, *line);
+  // "ab" and the word's head share row 0; the word goes on over the next rows and "cd" follows.
+  ASSERT_GE(rows.Rows.size(), 4u);
+  EXPECT_EQ(rows.Rows.front(), 0);
+  EXPECT_EQ(rows.Rows[1], 0);
+  EXPECT_GE(rows.Rows.back(), 2);
+  for (int right : rows.Right) {
+    EXPECT_LT(right, Console->UsableWidth());
+  }
+  QString shown;
+  for (const TNodeElement& element : line->Elements()) {
+    shown += element.Kind == ekText ? line->ElementText(element) : QString();
+  }
+  EXPECT_EQ(shown, QStringLiteral("ab") + huge + QStringLiteral("cd"));
+  Grab();
+}
+
+TEST_F(ChatConsoleTest, ALongWordThatFitsARowMovesToTheNextRowWhole) {
+  Console->SetIndentType(itNone);
+  const QString word(34, QLatin1Char('i'));
+  ASSERT_LT(Advance(word), Console->UsableWidth() / 2);
+  QString text;
+  while (Advance(text + QStringLiteral("a ")) + Advance(word) / 2 < Console->UsableWidth()) {
+    text += QStringLiteral("a ");
+  }
+  TMessageNode* line = Console->AddLine(text + word);
+  const TTextRows rows = TextRows(*Console, *line);
+  ASSERT_GE(rows.Rows.size(), 2u);
+  // Every piece of the word is on row 1.
+  int onRow1 = 0;
+  for (int row : rows.Rows) {
+    onRow1 += row == 1 ? 1 : 0;
+  }
+  EXPECT_GT(onRow1, 1) << "the word is kept in pieces";
+  EXPECT_EQ(rows.Rows.back(), 1);
+  EXPECT_EQ(rows.Rows[rows.Rows.size() - std::size_t(onRow1) - 1], 0);
+}
+
+TEST_F(ChatConsoleTest, WidthsOfAHugeWordAreKeptWhole) {
+  const QString huge(32000, QLatin1Char('W'));
+  TMessageNode* alone = Console->AddLine(QStringLiteral("Mallory:"));
+  TMessageNode* line = Console->AddLine(QStringLiteral("Mallory: ") + huge);
+  long long sum = 0;
+  for (const TNodeElement& element : line->Elements()) {
+    if (element.Kind == ekText && line->ElementText(element).startsWith(u'W')) {
+      sum += element.Width;
     }
   }
-  // "ab" and the huge word share row 0; "cd" wraps.
-  EXPECT_EQ(rows, (std::vector<int>{0, 0, 1}));
-  Grab(); // painting a word past the edge is cut off, not a fault
+  const long long whole = Advance(huge);
+  ASSERT_GT(whole, 0xFFFF);
+  EXPECT_NEAR(double(sum), double(whole), double(whole) / 100);
+  const TTextRows rows = TextRows(*Console, *line);
+  EXPECT_GT(rows.Right.size(), std::size_t(whole / Console->UsableWidth()));
+  for (int right : rows.Right) {
+    EXPECT_LT(right, Console->UsableWidth());
+  }
+  // The sender's name keeps its own pixels: nothing of the word is drawn over it. The line with
+  // the name alone, drawn just above, shows what they are.
+  Console->ScrollTo(line->Height - View()->height() + 50);
+  Paint();
+  const int nameWidth = Advance(QStringLiteral("Mallory:"));
+  const QImage image = Grab();
+  ASSERT_EQ(LineTop(line), 50);
+  ASSERT_EQ(LineTop(alone), 50 - TextHeight());
+  const int inkWithWord = CountNear(image, kInk, QRect(0, LineTop(line), nameWidth, TextHeight()));
+  const int inkAlone = CountNear(image, kInk, QRect(0, LineTop(alone), nameWidth, TextHeight()));
+  EXPECT_GT(inkAlone, 20);
+  EXPECT_NEAR(inkWithWord, inkAlone, inkAlone / 10);
 }
 
 TEST_F(ChatConsoleTest, LinesWithoutVisibleElementsTakeNoHeight) {
@@ -401,6 +484,32 @@ TEST_F(ChatConsoleTest, KeptLinesStayUnderOneKibibyte) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(ChatConsoleTest, ControlCharactersAreShownEscaped) {
+  static const char16_t kText[] = u"nul\0 bell\a esc\x1B del\x7F c1\x85 tab\tend";
+  const QString text = QString::fromUtf16(kText, std::size(kText) - 1);
+  TMessageNode* line = Console->AddLine(text);
+  QString shown;
+  for (const TNodeElement& element : line->Elements()) {
+    if (element.Kind == ekText) {
+      shown += line->ElementText(element);
+    } else if (element.Kind == ekSpace) {
+      shown += QLatin1Char(' ');
+    }
+  }
+  // The tab stays the mark-up's whitespace.
+  EXPECT_EQ(shown, QStringLiteral("nul\\x00 bell\\x07 esc\\x1B del\\x7F c1\\x85 tab end"));
+  // Link params keep what the mark-up says; only what is shown is escaped.
+  TMessageNode* link =
+      Console->AddLine(QString::fromUtf16(u"<a name=x params=\"p\x01\">l\x01</a>"));
+  for (const TNodeElement& element : link->Elements()) {
+    if (element.Kind == ekLinkStart) {
+      EXPECT_EQ(link->Link(element).Params, QString::fromUtf16(u"p\x01"));
+    } else if (element.Kind == ekText) {
+      EXPECT_EQ(link->ElementText(element), QStringLiteral("l\\x01"));
+    }
+  }
 }
 
 TEST_F(ChatConsoleTest, TextsOutsideLatin1AndVeryLongWordsAreKeptWhole) {
@@ -848,6 +957,37 @@ TEST_F(ChatConsoleTest, BlinkingRepaintsOnlyWhenABlinkingElementIsInView) {
   QCoreApplication::processEvents();
   EXPECT_EQ(counter.Paints, 0);
   View()->removeEventFilter(&counter);
+}
+
+// Each tick of the blink timer repaints the console; the blinking line's phases differ only
+// inside its own rows, and what the screen shows is what a fresh paint draws.
+TEST_F(ChatConsoleTest, ABlinkTickChangesNothingOutsideTheBlinkingLine) {
+  for (const QString& text :
+       {QStringLiteral("<blink>flash gjpq</blink>"),
+        QStringLiteral("small <blink><font size=20>BIG gjpq</font></blink>"),
+        QStringLiteral("x <blink><i>") + QStringLiteral("wrapped gjpq ").repeated(12) +
+            QStringLiteral("</i></blink> y")}) {
+    Console->Clear();
+    Console->AddLine(QStringLiteral("above gjpq"));
+    TMessageNode* line = Console->AddLine(text);
+    Console->AddLine(QStringLiteral("below gjpq"));
+    Paint();
+    const QImage shown = Grab();
+    Console->BlinkTimerFired();
+    QCoreApplication::processEvents();
+    const QImage hidden = Grab();
+    const QRect own(0, LineTop(line), View()->width(), line->Height);
+    EXPECT_GT(CountColor(hidden, kPaper, own), CountColor(shown, kPaper, own)) << "it blinks";
+    for (int y = 0; y < shown.height(); ++y) {
+      if (own.contains(0, y)) {
+        continue;
+      }
+      ASSERT_EQ(QImage(shown.copy(0, y, shown.width(), 1)), hidden.copy(0, y, hidden.width(), 1))
+          << text.toStdString() << " row " << y;
+    }
+    Console->BlinkTimerFired();
+    EXPECT_EQ(Grab(), shown);
+  }
 }
 
 TEST_F(ChatConsoleTest, PicturesAreDrawnFromTheImageList) {
