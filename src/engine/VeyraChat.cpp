@@ -264,6 +264,12 @@ void TVeyraChat::SendPacketNoWait(std::unique_ptr<TVeyraChatOutgoingPacket> pack
     throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
                                        {packet->Info().Name, ChatStateInfo(CurrentState).Name}));
   }
+  if (Draining) {
+    // A handler answering a message that came before the close: there is no one left to
+    // receive the answer.
+    TraceEngine(QStringLiteral("TVeyraChat.SendPacketNoWait: connection closed, dropped"));
+    return;
+  }
   const TBytes frame = packet->BuildFrame();
   Client->Write(frame.data(), static_cast<int64_t>(frame.size()));
   LastSend = Now();
@@ -314,6 +320,7 @@ void TVeyraChat::SocketEvent(int code) {
     TraceEngine(QStringLiteral("TVeyraChat.SocketEvent: ") + QString::number(code));
   }
   if (code == 3) {
+    DrainAfterClose();
     CleanUp();
     SendTimerObj.stop();
     SendTimerObj.setInterval(kDisconnectPollMs);
@@ -330,8 +337,8 @@ std::unique_ptr<TVeyraChatIncomingPacket> TVeyraChat::ReceivePacket() {
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("TVeyraChat.ReceivePacket"));
   }
-  if (!Client->IsConnected() || Client->IsNegotiating() || Client->ProxyNegotiating() ||
-      Client->Buffered() < 4) {
+  if ((!Client->IsConnected() && !Draining) || Client->IsNegotiating() ||
+      Client->ProxyNegotiating() || Client->Buffered() < 4) {
     return nullptr;
   }
   const QByteArray head = Client->Peek(EngineTracing() ? 4 + 20 : 4);
@@ -397,12 +404,8 @@ void TVeyraChat::DispatchPass() {
     int handled = 0;
     while (packet) {
       handling = packet->Info().Name;
-      if (!IncomingAllowed(CurrentState, packet->TypeIndex())) {
-        throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
-                                           {handling, ChatStateInfo(CurrentState).Name}));
-      }
       bool endPass = false;
-      HandlePacket(*packet, endPass);
+      DispatchOne(*packet, endPass);
       packet.reset();
       if (endPass || ++handled == kPacketsPerPass) {
         break;
@@ -420,6 +423,56 @@ void TVeyraChat::DispatchPass() {
     throw;
   }
   ScheduleFollowUpPass();
+}
+
+void TVeyraChat::DrainAfterClose() {
+  // The server may write a burst and hang up at once: the close then arrives right behind the
+  // one data notification, with most of the burst still buffered. Everything whole that came
+  // before the close is delivered now, in order, before the disconnect is reported; there is
+  // no later notification to wait for and no event loop turn to keep free.
+  if (Draining || CurrentState == TChatState::csDisconnected ||
+      CurrentState == TChatState::csDisconnecting) {
+    return;
+  }
+  Draining = true;
+  const struct TDrainScope {
+    bool& Flag;
+    ~TDrainScope() { Flag = false; }
+  } scope{Draining};
+  for (;;) {
+    const char* handling = nullptr;
+    try {
+      std::unique_ptr<TVeyraChatIncomingPacket> packet = ReceivePacket();
+      if (!packet) {
+        return;
+      }
+      handling = packet->Info().Name;
+      // A seed or a character list would have the login answer a connection that is gone.
+      if (packet->TypeIndex() == ipLoginSeed || packet->TypeIndex() == ipLoginCharacterList) {
+        TraceEngine(QStringLiteral("TVeyraChat.DrainAfterClose: skipped ") +
+                    QString::fromLatin1(handling));
+        continue;
+      }
+      bool endPass = false;
+      DispatchOne(*packet, endPass);
+    } catch (const std::exception& e) {
+      // One bad packet costs only itself: the reader has taken it whole.
+      if (handling != nullptr) {
+        ReportException(TChatException(FormatMessage(
+            "Error in packet handler, packet type: %s, error %s", {handling, e.what()})));
+      } else {
+        ReportException(e);
+      }
+    }
+  }
+}
+
+void TVeyraChat::DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPass) {
+  if (!IncomingAllowed(CurrentState, packet.TypeIndex())) {
+    throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
+                                       {packet.Info().Name, ChatStateInfo(CurrentState).Name}));
+  }
+  HandlePacket(packet, endPass);
 }
 
 void TVeyraChat::HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass) {

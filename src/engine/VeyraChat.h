@@ -199,6 +199,8 @@ public:
 private:
   void SetState(TChatState state);
   void DispatchPass();
+  void DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void DrainAfterClose();
   void HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass);
   void ReportException(const std::exception& e);
   void ScheduleFollowUpPass();
@@ -214,6 +216,8 @@ private:
   TProxySettings ProxySettings;
   bool Aborted = false;
   bool FollowUpPending = false;
+  // The connection has closed and what it left buffered is being delivered.
+  bool Draining = false;
 
   std::unique_ptr<TChatConnection> Client;
   std::deque<std::unique_ptr<TVeyraChatOutgoingPacket>> SendQueue;

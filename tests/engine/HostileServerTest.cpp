@@ -664,6 +664,111 @@ TEST_F(HostileServerTest, UnansweredLookupEndsWhenTheHostClosesOrTheServerHangsU
 
 // ------------------------------------------------------------------- over a real socket
 
+// An engine logged in as Ann over a real loopback socket to a scripted server, every event it
+// raises recorded.
+struct TTcpSession {
+  TTcpSession() {
+    Dimension.Host = QStringLiteral("127.0.0.1");
+    Dimension.Port = Server.Port();
+    Chat.Dimension = &Dimension;
+    Chat.UserName = "demo1";
+    Chat.Password = "secret";
+    Chat.OnConnect = [this](TVeyraChat& c) {
+      ++Connects;
+      c.Login2("Ann");
+    };
+    Chat.OnLogin = [this](TVeyraChat&) { ++Logins; };
+    Chat.OnPrivateMessage = [this](TVeyraChat&, const TBytes& who, const TBytes& m, const TBlob*) {
+      Messages.push_back(who + ": " + m);
+    };
+    Chat.OnGroupMessage = [this](TVeyraChat&, int, const TBytes& who, const TBytes& m,
+                                 const TBlob*) { Messages.push_back(who + ": " + m); };
+    Chat.OnError = [this](TVeyraChat&, int& code) { ErrorCodes.push_back(code); };
+    Chat.OnDisconnect = [this](TVeyraChat&) {
+      ++Disconnects;
+      MessagesAtDisconnect = Messages.size();
+    };
+    Chat.OnException = [this](TVeyraChat&, const std::exception& e) { Errors.push_back(e.what()); };
+  }
+
+  // Connects and plays the server's side of the login up to the seed.
+  void Seed() {
+    Chat.Connect();
+    ASSERT_TRUE(Server.WaitForClient());
+    Server.Send(ipLoginSeed, {TPacketParam::String("seed")});
+    ASSERT_TRUE(Server.Take(opLoginResponseGetCharList));
+  }
+  // The rest of the login: the character list, the selection and its result.
+  void Accept() {
+    Server.Send(ipLoginCharacterList,
+                {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+                 TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+    ASSERT_TRUE(Server.Take(opLoginSelectCharacter));
+    Server.Send(ipLoginResultOK, {});
+    ASSERT_TRUE(tessra::test::WaitUntil([this] { return Chat.State() == TChatState::csLoggedIn; }));
+  }
+  void LogIn() {
+    Seed();
+    Accept();
+  }
+  bool WaitForDisconnect() {
+    return tessra::test::WaitUntil([this] { return Disconnects > 0; });
+  }
+
+  tessra::test::TScriptedServer Server;
+  TManualTickSource Ticks;
+  TDimensionInfo Dimension;
+  TVeyraChat Chat{nullptr, &Ticks};
+  int Connects = 0;
+  int Logins = 0;
+  int Disconnects = 0;
+  size_t MessagesAtDisconnect = 0;
+  std::vector<std::string> Messages;
+  std::vector<std::string> Errors;
+  std::vector<int> ErrorCodes;
+};
+
+// Every whole packet that reached the client before the server hung up is delivered, in order,
+// before the disconnect, however many there are: the bytes and the close arrive together, so
+// the client sees them in one go.
+TEST(HostileServerTcpTest, EverythingWrittenBeforeTheServerHangsUpIsDelivered) {
+  constexpr int kCount = 5000;
+  for (const bool group : {false, true}) {
+    for (const bool reset : {false, true}) {
+      SCOPED_TRACE(std::string(group ? "group messages" : "tells") +
+                   (reset ? ", then a reset" : ", then a close"));
+      TTcpSession s;
+      s.LogIn();
+      s.Server.Send(ipGroupJoin, {TPacketParam::GroupId(kGroup), TPacketParam::String("OOC"),
+                                  TPacketParam::Integer(0), TPacketParam::Data({})});
+      ASSERT_TRUE(tessra::test::WaitUntil([&] { return s.Chat.GroupList().Count() == 1; }));
+      TBytes burst;
+      for (int i = 0; i < kCount; ++i) {
+        const TBytes text = std::to_string(i);
+        burst +=
+            group
+                ? Frame(ipGroupMessage, {TPacketParam::GroupId(kGroup), TPacketParam::Integer(101),
+                                         TPacketParam::String(text), TPacketParam::Data({})})
+                : Frame(ipMessagePrivate, {TPacketParam::Integer(101), TPacketParam::String(text),
+                                           TPacketParam::Data({})});
+      }
+      burst += SystemFrame("cut").substr(0, 5); // a last packet the close cuts short
+      // All of it is in the client's socket before its event loop runs again.
+      ASSERT_TRUE(s.Server.SendRawAndHangUp(burst, reset));
+
+      ASSERT_TRUE(s.WaitForDisconnect());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(s.Disconnects, 1);
+      EXPECT_TRUE(s.Errors.empty()) << s.Errors[0];
+      ASSERT_EQ(s.MessagesAtDisconnect, static_cast<size_t>(kCount));
+      for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(s.Messages[static_cast<size_t>(i)], "Ann: " + std::to_string(i));
+      }
+      EXPECT_EQ(s.Chat.State(), TChatState::csDisconnected);
+    }
+  }
+}
+
 TEST(HostileServerTcpTest, AFloodWithAMalformedPacketAndACloseMidPacket) {
   tessra::test::TScriptedServer server;
   TManualTickSource ticks;
