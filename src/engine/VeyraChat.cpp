@@ -221,6 +221,7 @@ void TVeyraChat::Connect() {
     Client->SetProxy(std::nullopt);
   }
   Client->Activate();
+  LoginAbandoned = false;
   SetState(TChatState::csConnecting);
 }
 
@@ -422,6 +423,9 @@ void TVeyraChat::ScheduleFollowUpPass() {
 }
 
 void TVeyraChat::DispatchPass() {
+  if (LoginAbandoned) {
+    return;
+  }
   const char* handling = nullptr;
   TChatState stepState = CurrentState;
   try {
@@ -441,7 +445,9 @@ void TVeyraChat::DispatchPass() {
   } catch (const std::exception& e) {
     if (LoginCannotGoOn(stepState, TakenKind)) {
       // The packet the login was waiting for is unusable and no other can take its place:
-      // waiting on would leave the user looking at a login that never ends.
+      // waiting on would leave the user looking at a login that never ends. What the server
+      // sends until the close is not taken up any more.
+      LoginAbandoned = true;
       Disconnect();
       throw TChatException(FormatMessage("Login failed at \"%s\": %s",
                                          {IncomingPacketTable[TakenKind].Name, e.what()}));
@@ -463,7 +469,7 @@ void TVeyraChat::DrainAfterClose() {
   // one data notification, with most of the burst still buffered. Everything whole that came
   // before the close is delivered now, in order, before the disconnect is reported; there is
   // no later notification to wait for and no event loop turn to keep free.
-  if (Draining || CurrentState == TChatState::csDisconnected ||
+  if (Draining || LoginAbandoned || CurrentState == TChatState::csDisconnected ||
       CurrentState == TChatState::csDisconnecting) {
     return;
   }

@@ -226,6 +226,8 @@ private:
   bool Draining = false;
   // The incoming kind of the packet last taken off the connection (-1 for none yet).
   int TakenKind = -1;
+  // The engine gave up on this connection's login and is closing it.
+  bool LoginAbandoned = false;
   // When the first ping went out that nothing has arrived since; empty while the server talks.
   std::optional<uint32_t> PingUnanswered;
 

@@ -811,10 +811,15 @@ TEST(HostileServerTcpTest, ALoginThatCannotGoOnEndsTheConnection) {
                      TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
       ASSERT_TRUE(s.Server.Take(opLoginSelectCharacter));
     }
-    s.Server.SendRaw(c.Frame);
+    // Whatever the server sends behind it is not taken up any more: the login is over.
+    s.Server.SendRaw(c.Frame + SystemFrame("late"));
+    s.Server.Send(ipLoginCharacterList,
+                  {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+                   TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
     ASSERT_TRUE(s.WaitForDisconnect()) << ChatStateName(s.Chat.State()).toStdString();
     QCoreApplication::processEvents();
-    ASSERT_EQ(s.Errors.size(), 1u);
+    EXPECT_EQ(s.Connects, c.AtCharacterSelection ? 1 : 0);
+    ASSERT_EQ(s.Errors.size(), 1u) << s.Errors[1];
     EXPECT_EQ(s.Errors[0].rfind(c.Error, 0), 0u) << s.Errors[0];
     EXPECT_EQ(s.Disconnects, 1);
     EXPECT_EQ(s.Logins, 0);
