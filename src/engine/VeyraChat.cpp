@@ -473,6 +473,7 @@ void TVeyraChat::DrainAfterClose() {
       CurrentState == TChatState::csDisconnecting) {
     return;
   }
+  TraceEngine(QStringLiteral("TVeyraChat.DrainAfterClose"));
   Draining = true;
   const struct TDrainScope {
     bool& Flag;
