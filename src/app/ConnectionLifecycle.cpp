@@ -7,11 +7,21 @@
 
 namespace tessra {
 
+namespace {
+// A server that keeps starting the login over gets one line for all the restarts that follow
+// within this time, not one each.
+constexpr uint32_t kRestartLineQuietMs = 60000;
+} // namespace
+
 TConnectionLifecycle::TConnectionLifecycle(TEngine& engine, TView& view, TCursor& cursor,
                                            const TSettings& settings, TPrompt& prompt,
-                                           QWidget* dialogParent)
+                                           QWidget* dialogParent, const TTickSource* ticks)
     : Engine(engine), View(view), Cursor(cursor), Settings(settings), Prompt(prompt),
-      DialogParent(dialogParent) {
+      DialogParent(dialogParent), Ticks(ticks) {
+  if (Ticks == nullptr) {
+    OwnTicks = std::make_unique<TSteadyTickSource>();
+    Ticks = OwnTicks.get();
+  }
   Timer.setSingleShot(true);
   QObject::connect(&Timer, &QTimer::timeout, &Timer, [this] { ReconnectTimerTimer(); });
 }
@@ -26,7 +36,11 @@ QString TConnectionLifecycle::NotConnectedCaption() {
 
 void TConnectionLifecycle::VeyraChatConnect() {
   TraceApp(QStringLiteral("MainForm.VeyraChatConnect"));
-  View.AddErrorLine(QStringLiteral("Connected to Veyra chat server"));
+  const bool relogging = Relogging;
+  Relogging = false;
+  if (!relogging) {
+    View.AddErrorLine(QStringLiteral("Connected to Veyra chat server"));
+  }
   EndWaitCursor();
   View.SetConnectionActions(true);
   StayConnected = true;
@@ -37,7 +51,7 @@ void TConnectionLifecycle::VeyraChatConnect() {
   // A reconnect logs the previous character in at once, but only on an
   // account that has it: a different account chosen in the login dialog
   // during the wait goes through character selection like any other.
-  if (Reconnecting && !CurrentChar.isEmpty() && Engine.HasCharacter(CurrentChar)) {
+  if ((Reconnecting || relogging) && !CurrentChar.isEmpty() && Engine.HasCharacter(CurrentChar)) {
     Reconnecting = false;
     Engine.Login2(CurrentChar);
   } else {
@@ -58,6 +72,23 @@ void TConnectionLifecycle::VeyraChatLogin() {
   View.SetLastCharacter(CurrentChar);
   View.LoadIgnoreList(CurrentChar);
   View.EnableChatControls();
+}
+
+void TConnectionLifecycle::VeyraChatLoginRestart() {
+  TraceApp(QStringLiteral("MainForm.VeyraChatLoginRestart"));
+  // Until the character is back nothing can be sent, so the window stops saying it is connected
+  // and takes no input; the Disconnect action stays.
+  Relogging = true;
+  View.SetStatusPanels(QString(), QString());
+  View.SetCaption(NotConnectedCaption());
+  View.DisableChatControls();
+  const uint32_t now = Ticks->Now();
+  if (LastRestartLine && static_cast<uint32_t>(now - *LastRestartLine) < kRestartLineQuietMs) {
+    return;
+  }
+  LastRestartLine = now;
+  View.AddErrorLine(QStringLiteral("The chat server started the login over; logging ") +
+                    CurrentChar + QStringLiteral(" in again"));
 }
 
 void TConnectionLifecycle::VeyraChatLoginError(const QString& message) {
@@ -94,6 +125,7 @@ void TConnectionLifecycle::UserConnectStarted() {
 void TConnectionLifecycle::ConnectionEnded() {
   TraceApp(QStringLiteral("MainForm.ConnectionEnded"));
   EndWaitCursor();
+  Relogging = false;
   QString suffix;
   if (SocketErrorCode > 0) {
     suffix = QStringLiteral(": socket error #") + QString::number(SocketErrorCode);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include "common/TickSource.h"
 #include "settings/Prompt.h"
 #include "settings/Settings.h"
 
@@ -71,8 +76,10 @@ public:
     virtual void SetBusy(bool busy) = 0;
   };
 
+  // The tick source is not owned; without one the lifecycle uses the real clock.
   TConnectionLifecycle(TEngine& engine, TView& view, TCursor& cursor, const TSettings& settings,
-                       TPrompt& prompt, QWidget* dialogParent = nullptr);
+                       TPrompt& prompt, QWidget* dialogParent = nullptr,
+                       const TTickSource* ticks = nullptr);
 
   TConnectionLifecycle(const TConnectionLifecycle&) = delete;
   TConnectionLifecycle& operator=(const TConnectionLifecycle&) = delete;
@@ -83,10 +90,14 @@ public:
   bool Reconnecting = false;
   int ReconnectCount = 0;
   int SocketErrorCode = 0;
+  // The server started the login over on the open connection: the next OnConnect logs
+  // CurrentChar in again, quietly.
+  bool Relogging = false;
 
   // Engine event handlers.
   void VeyraChatConnect();
   void VeyraChatLogin();
+  void VeyraChatLoginRestart();
   void VeyraChatLoginError(const QString& message);
   void VeyraChatError(int& errorCode);
   void VeyraChatDisconnect() { ConnectionEnded(); }
@@ -114,6 +125,10 @@ private:
   const TSettings& Settings;
   TPrompt& Prompt;
   QWidget* DialogParent;
+  const TTickSource* Ticks;
+  std::unique_ptr<TSteadyTickSource> OwnTicks;
+  // When the last line about a restarted login was shown.
+  std::optional<uint32_t> LastRestartLine;
   QTimer Timer;
   int CursorDepth = 0;
 };

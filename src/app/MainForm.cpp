@@ -80,7 +80,7 @@ QTreeWidget* MakeTree(QWidget* parent, const char* objectName, const QStringList
 TMainForm::TMainForm(TOptions options, QWidget* parent)
     : QMainWindow(parent), Options(std::move(options)), Prompt(*Options.Prompt) {
   setObjectName(QStringLiteral("MainForm"));
-  Chat = std::make_unique<TVeyraChat>();
+  Chat = std::make_unique<TVeyraChat>(nullptr, Options.Ticks);
   Chat->setObjectName(QStringLiteral("VeyraChat"));
   if (!Options.ServerKeyHex.empty()) {
     Chat->ServerValueHex = Options.ServerKeyHex;
@@ -108,10 +108,11 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
       },
       *LogWriter, static_cast<TGroupPanelView&>(Wiring->Groups()));
   Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this);
-  ConnLifecycle = std::make_unique<TConnectionLifecycle>(
-      static_cast<TConnectionLifecycle::TEngine&>(*this),
-      static_cast<TConnectionLifecycle::TView&>(*this),
-      static_cast<TConnectionLifecycle::TCursor&>(*this), UserSettings, Prompt, this);
+  ConnLifecycle =
+      std::make_unique<TConnectionLifecycle>(static_cast<TConnectionLifecycle::TEngine&>(*this),
+                                             static_cast<TConnectionLifecycle::TView&>(*this),
+                                             static_cast<TConnectionLifecycle::TCursor&>(*this),
+                                             UserSettings, Prompt, this, Options.Ticks);
   OptionsHost = std::make_unique<TMainOptionsHost>(*this);
   WireActions();
   WireEngine();
@@ -546,6 +547,7 @@ void TMainForm::WireEngine() {
   TChatPresenter& p = *ChatPresenter;
   c.OnConnect = [&life](TVeyraChat&) { life.VeyraChatConnect(); };
   c.OnLogin = [&life](TVeyraChat&) { life.VeyraChatLogin(); };
+  c.OnLoginRestart = [&life](TVeyraChat&) { life.VeyraChatLoginRestart(); };
   c.OnLoginError = [&life](TVeyraChat&, const TBytes& message) {
     life.VeyraChatLoginError(FromBytes(message));
   };
@@ -867,6 +869,7 @@ void TMainForm::FormDestroy() {
   // 2. Nothing the engine does from here on may reach the window.
   Chat->OnConnect = nullptr;
   Chat->OnLogin = nullptr;
+  Chat->OnLoginRestart = nullptr;
   Chat->OnLoginError = nullptr;
   Chat->OnDisconnect = nullptr;
   Chat->OnError = nullptr;

@@ -73,6 +73,9 @@ public:
     // Replaces the engine's own dimensions before they are marked built-in
     // (the demo keeps only its loopback one).
     std::function<void(TDimensionList&)> BuiltInDimensions;
+    // The clock of the engine and the connection lifecycle; null for the real one. Must outlive
+    // the window.
+    const TTickSource* Ticks = nullptr;
   };
 
   explicit TMainForm(TOptions options, QWidget* parent = nullptr);

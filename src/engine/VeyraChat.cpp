@@ -17,6 +17,10 @@ constexpr int kPaceIntervalMs = 3300;
 constexpr int kDisconnectPollMs = 5;
 constexpr int kKeepAliveIntervalMs = 5000;
 constexpr uint32_t kKeepAliveSilenceMs = 60000;
+// Nothing at all received for two keep-alive periods after a ping: the server is gone, whatever
+// the socket says. Reported with the code the connection gives a connection that timed out.
+constexpr uint32_t kNoAnswerMs = 2 * kKeepAliveSilenceMs;
+constexpr int kErrNoAnswer = 10060;
 // A burst is handled a slice at a time: after this many packets the rest waits
 // for a follow-up pass, so the window repaints and takes input in between.
 constexpr int kPacketsPerPass = 500;
@@ -104,6 +108,7 @@ TVeyraChat::TVeyraChat(QObject* parent, const TTickSource* ticks,
     SocketEvent(3);
   };
   Client->OnDataAvailable = [this] {
+    PingUnanswered.reset();
     TraceEngine(QStringLiteral("TVeyraChat.SockDataAvailableEvent: Conn: %1:%2, SocketConn: %1:%2, "
                                "peek: %3")
                     .arg(Client->Host(), Client->Port())
@@ -216,6 +221,7 @@ void TVeyraChat::Connect() {
     Client->SetProxy(std::nullopt);
   }
   Client->Activate();
+  LoginAbandoned = false;
   SetState(TChatState::csConnecting);
 }
 
@@ -264,6 +270,12 @@ void TVeyraChat::SendPacketNoWait(std::unique_ptr<TVeyraChatOutgoingPacket> pack
     throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
                                        {packet->Info().Name, ChatStateInfo(CurrentState).Name}));
   }
+  if (Draining) {
+    // A handler answering a message that came before the close: there is no one left to
+    // receive the answer.
+    TraceEngine(QStringLiteral("TVeyraChat.SendPacketNoWait: connection closed, dropped"));
+    return;
+  }
   const TBytes frame = packet->BuildFrame();
   Client->Write(frame.data(), static_cast<int64_t>(frame.size()));
   LastSend = Now();
@@ -292,14 +304,32 @@ void TVeyraChat::TimerEvent() {
 
 void TVeyraChat::KeepAliveEvent() {
   TraceEngine(QStringLiteral("TVeyraChat.KeepAliveEvent"));
+  if (CurrentState == TChatState::csLoggedIn && PingUnanswered &&
+      static_cast<uint32_t>(Now() - *PingUnanswered) > kNoAnswerMs) {
+    ServerStoppedAnswering();
+    return;
+  }
   if (CurrentState == TChatState::csLoggedIn &&
       static_cast<uint32_t>(Now() - LastSend) > kKeepAliveSilenceMs) {
     Ping();
   }
 }
 
+void TVeyraChat::ServerStoppedAnswering() {
+  TraceEngine(QStringLiteral("TVeyraChat.ServerStoppedAnswering"));
+  PingUnanswered.reset();
+  // Raised the way the connection raises its own failures, so the host treats it as one
+  // (its line, its reconnect); the engine closes the connection either way.
+  int errorCode = kErrNoAnswer;
+  if (OnError) {
+    OnError(*this, errorCode);
+  }
+  Disconnect();
+}
+
 void TVeyraChat::CleanUp() {
   TraceEngine(QStringLiteral("TVeyraChat.CleanUp"));
+  PingUnanswered.reset();
   Names.Clear();
   Groups.Clear();
   Friends.Clear();
@@ -314,6 +344,7 @@ void TVeyraChat::SocketEvent(int code) {
     TraceEngine(QStringLiteral("TVeyraChat.SocketEvent: ") + QString::number(code));
   }
   if (code == 3) {
+    DrainAfterClose();
     CleanUp();
     SendTimerObj.stop();
     SendTimerObj.setInterval(kDisconnectPollMs);
@@ -330,8 +361,8 @@ std::unique_ptr<TVeyraChatIncomingPacket> TVeyraChat::ReceivePacket() {
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("TVeyraChat.ReceivePacket"));
   }
-  if (!Client->IsConnected() || Client->IsNegotiating() || Client->ProxyNegotiating() ||
-      Client->Buffered() < 4) {
+  if ((!Client->IsConnected() && !Draining) || Client->IsNegotiating() ||
+      Client->ProxyNegotiating() || Client->Buffered() < 4) {
     return nullptr;
   }
   const QByteArray head = Client->Peek(EngineTracing() ? 4 + 20 : 4);
@@ -349,6 +380,7 @@ std::unique_ptr<TVeyraChatIncomingPacket> TVeyraChat::ReceivePacket() {
   if (Client->Buffered() < 4 + int64_t{length}) {
     return nullptr;
   }
+  TakenKind = IncomingTypeIndex(typeNumber);
   Client->Read(4);
   const QByteArray payload = Client->Read(length);
   if (length > kMaxFieldLength) {
@@ -391,25 +423,35 @@ void TVeyraChat::ScheduleFollowUpPass() {
 }
 
 void TVeyraChat::DispatchPass() {
+  if (LoginAbandoned) {
+    return;
+  }
   const char* handling = nullptr;
+  TChatState stepState = CurrentState;
   try {
     std::unique_ptr<TVeyraChatIncomingPacket> packet = ReceivePacket();
     int handled = 0;
     while (packet) {
       handling = packet->Info().Name;
-      if (!IncomingAllowed(CurrentState, packet->TypeIndex())) {
-        throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
-                                           {handling, ChatStateInfo(CurrentState).Name}));
-      }
       bool endPass = false;
-      HandlePacket(*packet, endPass);
+      DispatchOne(*packet, endPass);
       packet.reset();
       if (endPass || ++handled == kPacketsPerPass) {
         break;
       }
+      stepState = CurrentState;
       packet = ReceivePacket();
     }
   } catch (const std::exception& e) {
+    if (LoginCannotGoOn(stepState, TakenKind)) {
+      // The packet the login was waiting for is unusable and no other can take its place:
+      // waiting on would leave the user looking at a login that never ends. What the server
+      // sends until the close is not taken up any more.
+      LoginAbandoned = true;
+      Disconnect();
+      throw TChatException(FormatMessage("Login failed at \"%s\": %s",
+                                         {IncomingPacketTable[TakenKind].Name, e.what()}));
+    }
     // Whatever is still buffered is handled by a later pass, so one bad
     // packet never stalls the ones behind it.
     ScheduleFollowUpPass();
@@ -422,15 +464,86 @@ void TVeyraChat::DispatchPass() {
   ScheduleFollowUpPass();
 }
 
+void TVeyraChat::DrainAfterClose() {
+  // The server may write a burst and hang up at once: the close then arrives right behind the
+  // one data notification, with most of the burst still buffered. Everything whole that came
+  // before the close is delivered now, in order, before the disconnect is reported; there is
+  // no later notification to wait for and no event loop turn to keep free.
+  if (Draining || LoginAbandoned || CurrentState == TChatState::csDisconnected ||
+      CurrentState == TChatState::csDisconnecting) {
+    return;
+  }
+  TraceEngine(QStringLiteral("TVeyraChat.DrainAfterClose"));
+  Draining = true;
+  const struct TDrainScope {
+    bool& Flag;
+    ~TDrainScope() { Flag = false; }
+  } scope{Draining};
+  for (;;) {
+    const char* handling = nullptr;
+    try {
+      std::unique_ptr<TVeyraChatIncomingPacket> packet = ReceivePacket();
+      if (!packet) {
+        return;
+      }
+      handling = packet->Info().Name;
+      // A seed or a character list would have the login answer a connection that is gone.
+      if (packet->TypeIndex() == ipLoginSeed || packet->TypeIndex() == ipLoginCharacterList) {
+        TraceEngine(QStringLiteral("TVeyraChat.DrainAfterClose: skipped ") +
+                    QString::fromLatin1(handling));
+        continue;
+      }
+      bool endPass = false;
+      DispatchOne(*packet, endPass);
+    } catch (const std::exception& e) {
+      // One bad packet costs only itself: the reader has taken it whole.
+      if (handling != nullptr) {
+        ReportException(TChatException(FormatMessage(
+            "Error in packet handler, packet type: %s, error %s", {handling, e.what()})));
+      } else {
+        ReportException(e);
+      }
+    }
+  }
+}
+
+bool TVeyraChat::LoginCannotGoOn(TChatState state, int kind) {
+  const bool loginStep = state == TChatState::csConnecting ||
+                         state == TChatState::csAwaitingAuthorization ||
+                         state == TChatState::csAwaitingLoginResult;
+  return loginStep && kind >= 0 && IncomingAllowed(state, kind);
+}
+
+void TVeyraChat::DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPass) {
+  if (packet.TypeIndex() == ipLoginSeed && (CurrentState == TChatState::csAuthorizing ||
+                                            CurrentState == TChatState::csAwaitingAuthorization)) {
+    // The server repeating its seed before it has the answer to the last one: that answer is
+    // on its way, and refusing each repeat would only fill the console.
+    TraceEngine(QStringLiteral("TVeyraChat: repeated Login Seed dropped"));
+    return;
+  }
+  if (!IncomingAllowed(CurrentState, packet.TypeIndex())) {
+    throw TChatException(FormatMessage("Packet type %s not allowed in state %s",
+                                       {packet.Info().Name, ChatStateInfo(CurrentState).Name}));
+  }
+  HandlePacket(packet, endPass);
+}
+
 void TVeyraChat::HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass) {
   const auto& p = packet.Params();
   switch (packet.TypeIndex()) {
-  case ipLoginSeed:
+  case ipLoginSeed: {
+    // Logged in, the seed starts the login over on the same connection.
+    const bool restart = CurrentState == TChatState::csLoggedIn;
     Seed = p[0].AsString();
     SetState(TChatState::csAuthorizing);
     endPass = true;
     Authorize();
+    if (restart && OnLoginRestart) {
+      OnLoginRestart(*this);
+    }
     break;
+  }
   case ipLoginResultOK:
     SetState(TChatState::csLoggedIn);
     KeepAliveTimerObj.start();
@@ -709,6 +822,9 @@ void TVeyraChat::Ping() {
   const int64_t secondsOfDay = QTime::currentTime().msecsSinceStartOfDay() / 1000;
   const int64_t originOffset = int64_t{25569} * 86400;
   const auto low = static_cast<char>(static_cast<uint8_t>((secondsOfDay - originOffset) & 0xFF));
+  if (!PingUnanswered) {
+    PingUnanswered = Now();
+  }
   SendPacket(std::make_unique<TVeyraChatOutgoingPacket>(
       opPing, std::vector<TPacketParam>{TPacketParam::Data(TBytes(1, low))}));
 }

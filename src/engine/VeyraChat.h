@@ -162,6 +162,9 @@ public:
   // Events. Each is optional; the engine is always the first argument.
   std::function<void(TVeyraChat&)> OnConnect;
   std::function<void(TVeyraChat&)> OnLogin;
+  // The server sent a seed while the character was logged in: the engine has answered it and
+  // awaits the character list again ("Awaiting Authoriziation"); OnConnect follows with it.
+  std::function<void(TVeyraChat&)> OnLoginRestart;
   std::function<void(TVeyraChat&, const TBytes& message)> OnLoginError;
   std::function<void(TVeyraChat&)> OnDisconnect;
   std::function<void(TVeyraChat&, const TBytes& message)> OnSystemMessage;
@@ -199,6 +202,11 @@ public:
 private:
   void SetState(TChatState state);
   void DispatchPass();
+  void DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void DrainAfterClose();
+  // A failure taking this packet kind in this state leaves the login nothing to wait for.
+  static bool LoginCannotGoOn(TChatState state, int kind);
+  void ServerStoppedAnswering();
   void HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass);
   void ReportException(const std::exception& e);
   void ScheduleFollowUpPass();
@@ -214,6 +222,14 @@ private:
   TProxySettings ProxySettings;
   bool Aborted = false;
   bool FollowUpPending = false;
+  // The connection has closed and what it left buffered is being delivered.
+  bool Draining = false;
+  // The incoming kind of the packet last taken off the connection (-1 for none yet).
+  int TakenKind = -1;
+  // The engine gave up on this connection's login and is closing it.
+  bool LoginAbandoned = false;
+  // When the first ping went out that nothing has arrived since; empty while the server talks.
+  std::optional<uint32_t> PingUnanswered;
 
   std::unique_ptr<TChatConnection> Client;
   std::deque<std::unique_ptr<TVeyraChatOutgoingPacket>> SendQueue;

@@ -196,6 +196,30 @@ TEST_F(ConnectionLifecycleTest, LostConnectionWaitsThenLogsTheSameCharacterInAga
   EXPECT_EQ(View.Caption, QStringLiteral("Tessra + Connected as Tyrin on Merovan"));
 }
 
+// The server starts the login over: the same character comes back when the account still has
+// it, otherwise the user chooses; a restart cut short by the end of the connection leaves the
+// next connection an ordinary one.
+TEST_F(ConnectionLifecycleTest, ARestartedLoginLogsTheCharacterInAgainOrAsksForOne) {
+  LogIn();
+  Lifecycle.VeyraChatLoginRestart();
+  EXPECT_FALSE(View.ChatEnabled);
+  EXPECT_EQ(View.Caption, QStringLiteral("Tessra + Not Connected"));
+  Engine.Characters = QStringList{QStringLiteral("Alda")};
+  View.ChooseChar = QStringLiteral("Alda");
+  Lifecycle.VeyraChatConnect();
+  EXPECT_EQ(View.Selections, 2);
+  EXPECT_EQ(Engine.Calls.last(), QStringLiteral("Login2 Alda"));
+  EXPECT_EQ(CountLinesStartingWith(QStringLiteral("E:Connected to")), 1);
+
+  Lifecycle.VeyraChatLogin();
+  Lifecycle.VeyraChatLoginRestart();
+  Drop();
+  Engine.Connected = true;
+  Lifecycle.VeyraChatConnect();
+  EXPECT_EQ(CountLinesStartingWith(QStringLiteral("E:Connected to")), 2);
+  EXPECT_EQ(CountLinesStartingWith(QStringLiteral("E:The chat server started the login over")), 1);
+}
+
 TEST_F(ConnectionLifecycleTest, TheRealTimerFiresOnceWithAShortenedDelay) {
   Settings.ReconnectDelay = 0;
   LogIn();

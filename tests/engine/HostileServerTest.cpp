@@ -262,6 +262,10 @@ TEST_F(HostileServerTest, EveryKindInEveryStateIsHandledOrRefusedOnceAndTheConne
         ASSERT_EQ(Errors.size(), 1u);
         EXPECT_NE(Errors[0].find("bad param type M"), std::string::npos) << Errors[0];
         EXPECT_EQ(Chat->State(), state);
+      } else if (kind == ipLoginSeed && state == TChatState::csAwaitingAuthorization) {
+        // A repeat of the seed being answered: dropped without a word.
+        EXPECT_TRUE(Errors.empty()) << Errors[0];
+        EXPECT_EQ(Chat->State(), state);
       } else if (!IncomingAllowed(state, kind)) {
         ASSERT_EQ(Errors.size(), 1u);
         EXPECT_NE(Errors[0].find("not allowed in state " + ChatStateName(state).toStdString()),
@@ -358,19 +362,25 @@ TEST_F(HostileServerTest, CharacterListThatClaimsTenThousandCharacters) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("Stream read error"), std::string::npos) << Errors[0];
   EXPECT_EQ(Chat->CharList().Count(), 0);
-  EXPECT_EQ(Chat->State(), TChatState::csAwaitingAuthorization);
+  // The login has nothing left to wait for: the connection ends.
+  EXPECT_FALSE(Memory->IsConnected());
+  FinishDisconnect();
+  EXPECT_EQ(Disconnects, 1);
 
   // Arrays of different lengths are refused whole.
-  Errors.clear();
+  Reset();
+  Reach(TChatState::csAwaitingAuthorization);
   Feed(Frame(ipLoginCharacterList,
              {TPacketParam::IntegerArray({1, 2}), TPacketParam::StringArray({"A"}),
               TPacketParam::IntegerArray({1, 2}), TPacketParam::IntegerArray({1, 2})}));
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("differ in length"), std::string::npos) << Errors[0];
   EXPECT_EQ(Chat->CharList().Count(), 0);
+  EXPECT_FALSE(Memory->IsConnected());
 
   // As many characters as one packet holds (one-letter names: 15 bytes each) all arrive.
-  Errors.clear();
+  Reset();
+  Reach(TChatState::csAwaitingAuthorization);
   const int count = (kMaxFieldLength - 8) / 15;
   std::vector<int32_t> ids, numbers, flags;
   std::vector<TBytes> names;
@@ -663,6 +673,229 @@ TEST_F(HostileServerTest, UnansweredLookupEndsWhenTheHostClosesOrTheServerHangsU
 }
 
 // ------------------------------------------------------------------- over a real socket
+
+// An engine logged in as Ann over a real loopback socket to a scripted server, every event it
+// raises recorded.
+struct TTcpSession {
+  TTcpSession() {
+    Dimension.Host = QStringLiteral("127.0.0.1");
+    Dimension.Port = Server.Port();
+    Chat.Dimension = &Dimension;
+    Chat.UserName = "demo1";
+    Chat.Password = "secret";
+    Chat.OnConnect = [this](TVeyraChat& c) {
+      ++Connects;
+      c.Login2("Ann");
+    };
+    Chat.OnLogin = [this](TVeyraChat&) { ++Logins; };
+    Chat.OnPrivateMessage = [this](TVeyraChat&, const TBytes& who, const TBytes& m, const TBlob*) {
+      Messages.push_back(who + ": " + m);
+    };
+    Chat.OnGroupMessage = [this](TVeyraChat&, int, const TBytes& who, const TBytes& m,
+                                 const TBlob*) { Messages.push_back(who + ": " + m); };
+    Chat.OnError = [this](TVeyraChat&, int& code) { ErrorCodes.push_back(code); };
+    Chat.OnDisconnect = [this](TVeyraChat&) {
+      ++Disconnects;
+      MessagesAtDisconnect = Messages.size();
+    };
+    Chat.OnException = [this](TVeyraChat&, const std::exception& e) { Errors.push_back(e.what()); };
+  }
+
+  // Connects and plays the server's side of the login up to the seed.
+  void Seed() {
+    Chat.Connect();
+    ASSERT_TRUE(Server.WaitForClient());
+    Server.Send(ipLoginSeed, {TPacketParam::String("seed")});
+    ASSERT_TRUE(Server.Take(opLoginResponseGetCharList));
+  }
+  // The rest of the login: the character list, the selection and its result.
+  void Accept() {
+    Server.Send(ipLoginCharacterList,
+                {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+                 TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+    ASSERT_TRUE(Server.Take(opLoginSelectCharacter));
+    Server.Send(ipLoginResultOK, {});
+    ASSERT_TRUE(tessra::test::WaitUntil([this] { return Chat.State() == TChatState::csLoggedIn; }));
+  }
+  void LogIn() {
+    Seed();
+    Accept();
+  }
+  bool WaitForDisconnect() {
+    return tessra::test::WaitUntil([this] { return Disconnects > 0; });
+  }
+
+  tessra::test::TScriptedServer Server;
+  TManualTickSource Ticks;
+  TDimensionInfo Dimension;
+  TVeyraChat Chat{nullptr, &Ticks};
+  int Connects = 0;
+  int Logins = 0;
+  int Disconnects = 0;
+  size_t MessagesAtDisconnect = 0;
+  std::vector<std::string> Messages;
+  std::vector<std::string> Errors;
+  std::vector<int> ErrorCodes;
+};
+
+// Every whole packet that reached the client before the server hung up is delivered, in order,
+// before the disconnect, however many there are: the bytes and the close arrive together, so
+// the client sees them in one go.
+TEST(HostileServerTcpTest, EverythingWrittenBeforeTheServerHangsUpIsDelivered) {
+  constexpr int kCount = 5000;
+  for (const bool group : {false, true}) {
+    for (const bool reset : {false, true}) {
+      SCOPED_TRACE(std::string(group ? "group messages" : "tells") +
+                   (reset ? ", then a reset" : ", then a close"));
+      TTcpSession s;
+      s.LogIn();
+      s.Server.Send(ipGroupJoin, {TPacketParam::GroupId(kGroup), TPacketParam::String("OOC"),
+                                  TPacketParam::Integer(0), TPacketParam::Data({})});
+      ASSERT_TRUE(tessra::test::WaitUntil([&] { return s.Chat.GroupList().Count() == 1; }));
+      TBytes burst;
+      for (int i = 0; i < kCount; ++i) {
+        const TBytes text = std::to_string(i);
+        burst +=
+            group
+                ? Frame(ipGroupMessage, {TPacketParam::GroupId(kGroup), TPacketParam::Integer(101),
+                                         TPacketParam::String(text), TPacketParam::Data({})})
+                : Frame(ipMessagePrivate, {TPacketParam::Integer(101), TPacketParam::String(text),
+                                           TPacketParam::Data({})});
+      }
+      burst += SystemFrame("cut").substr(0, 5); // a last packet the close cuts short
+      // All of it is in the client's socket before its event loop runs again.
+      ASSERT_TRUE(s.Server.SendRawAndHangUp(burst, reset));
+
+      ASSERT_TRUE(s.WaitForDisconnect());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(s.Disconnects, 1);
+      EXPECT_TRUE(s.Errors.empty()) << s.Errors[0];
+      ASSERT_EQ(s.MessagesAtDisconnect, static_cast<size_t>(kCount));
+      for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(s.Messages[static_cast<size_t>(i)], "Ann: " + std::to_string(i));
+      }
+      EXPECT_EQ(s.Chat.State(), TChatState::csDisconnected);
+    }
+  }
+}
+
+// A login step the server's packet cannot carry any further ends the connection with one line
+// saying so, instead of leaving the client waiting for a character list that never comes.
+TEST(HostileServerTcpTest, ALoginThatCannotGoOnEndsTheConnection) {
+  const TBytes lyingCount = Int16(10000) + Int32(1) + Int32(2);
+  struct TCase {
+    const char* Name;
+    bool AtCharacterSelection;
+    TBytes Frame;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"character list that claims more than it holds", false,
+       RawFrame(7, static_cast<int>(lyingCount.size()), lyingCount),
+       "Login failed at \"Login CharacterList\": Stream read error"},
+      {"character list whose arrays differ in length", false,
+       Frame(ipLoginCharacterList,
+             {TPacketParam::IntegerArray({1, 2}), TPacketParam::StringArray({"A"}),
+              TPacketParam::IntegerArray({1, 2}), TPacketParam::IntegerArray({1, 2})}),
+       "Login failed at \"Login CharacterList\": Malformed packet"},
+      {"refusal whose text runs past its packet", true, RawFrame(6, 4, Int16(100) + "ab"),
+       "Login failed at \"Login Result Error\": Stream read error"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTcpSession s;
+    s.Seed();
+    if (c.AtCharacterSelection) {
+      s.Server.Send(ipLoginCharacterList,
+                    {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+                     TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+      ASSERT_TRUE(s.Server.Take(opLoginSelectCharacter));
+    }
+    // Whatever the server sends behind it is not taken up any more: the login is over.
+    s.Server.SendRaw(c.Frame + SystemFrame("late"));
+    s.Server.Send(ipLoginCharacterList,
+                  {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+                   TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+    ASSERT_TRUE(s.WaitForDisconnect()) << ChatStateName(s.Chat.State()).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Connects, c.AtCharacterSelection ? 1 : 0);
+    ASSERT_EQ(s.Errors.size(), 1u) << s.Errors[1];
+    EXPECT_EQ(s.Errors[0].rfind(c.Error, 0), 0u) << s.Errors[0];
+    EXPECT_EQ(s.Disconnects, 1);
+    EXPECT_EQ(s.Logins, 0);
+    EXPECT_EQ(s.Chat.State(), TChatState::csDisconnected);
+  }
+}
+
+// A seed while logged in is answered, as in any state that takes it; the host is told the
+// login has started over. The server repeating the seed before it has the answer gets nothing
+// more: one answer, no error per packet, and the login completes as before.
+TEST(HostileServerTcpTest, ASeedWhileLoggedInStartsTheLoginOverOnce) {
+  TTcpSession s;
+  int restarts = 0;
+  s.Chat.OnLoginRestart = [&](TVeyraChat& c) {
+    ++restarts;
+    EXPECT_EQ(c.State(), TChatState::csAwaitingAuthorization);
+  };
+  s.LogIn();
+  TBytes seeds;
+  for (int i = 0; i < 1000; ++i) {
+    seeds += Frame(ipLoginSeed, {TPacketParam::String("again")});
+  }
+  s.Server.SendRaw(seeds);
+  ASSERT_TRUE(s.Server.Take(opLoginResponseGetCharList));
+  ASSERT_TRUE(tessra::test::WaitUntil(
+      [&] { return s.Chat.Connection().Buffered() == 0 && !s.Chat.PassPending(); }));
+  EXPECT_TRUE(s.Errors.empty()) << s.Errors.size() << " errors, the first: " << s.Errors[0];
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(s.Chat.LoginSeed(), "again");
+  EXPECT_EQ(s.Server.CountOf(opLoginResponseGetCharList), 2u);
+
+  s.Accept();
+  EXPECT_EQ(s.Connects, 2);
+  EXPECT_EQ(s.Logins, 2);
+  s.Server.Send(ipMessagePrivate,
+                {TPacketParam::Integer(101), TPacketParam::String("back"), TPacketParam::Data({})});
+  ASSERT_TRUE(tessra::test::WaitUntil([&] { return !s.Messages.empty(); }));
+  EXPECT_EQ(s.Messages.back(), "Ann: back");
+  EXPECT_TRUE(s.Errors.empty()) << s.Errors[0];
+}
+
+// The keep-alive pings a server that has stopped answering: once nothing at all has come back
+// for two keep-alive periods after a ping, the connection is lost, reported like a socket that
+// timed out. Anything arriving in time keeps it.
+TEST(HostileServerTcpTest, AServerThatStopsAnsweringIsNoticed) {
+  TTcpSession s;
+  std::vector<std::string> system;
+  s.Chat.OnSystemMessage = [&](TVeyraChat&, const TBytes& m) { system.push_back(m); };
+  s.LogIn();
+  s.Ticks.Advance(61000);
+  s.Chat.KeepAliveEvent();
+  ASSERT_TRUE(s.Server.Take(opPing));
+  s.Server.Send(ipMessageSystem, {TPacketParam::String("still here")});
+  ASSERT_TRUE(tessra::test::WaitUntil([&] { return !system.empty(); }));
+
+  // Answered: the next ping goes out, nothing is lost however long it was.
+  s.Ticks.Advance(121000);
+  s.Chat.KeepAliveEvent();
+  ASSERT_TRUE(s.Server.Take(opPing));
+  EXPECT_TRUE(s.ErrorCodes.empty());
+
+  // Unanswered: still up within two periods, lost after them.
+  s.Ticks.Advance(119000);
+  s.Chat.KeepAliveEvent();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(s.ErrorCodes.empty());
+  EXPECT_EQ(s.Chat.State(), TChatState::csLoggedIn);
+  s.Ticks.Advance(2000);
+  s.Chat.KeepAliveEvent();
+  ASSERT_TRUE(s.WaitForDisconnect());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s.ErrorCodes, std::vector<int>{10060});
+  EXPECT_EQ(s.Disconnects, 1);
+  EXPECT_EQ(s.Chat.State(), TChatState::csDisconnected);
+  EXPECT_TRUE(s.Errors.empty()) << s.Errors[0];
+}
 
 TEST(HostileServerTcpTest, AFloodWithAMalformedPacketAndACloseMidPacket) {
   tessra::test::TScriptedServer server;

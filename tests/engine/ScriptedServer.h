@@ -4,7 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -47,6 +52,34 @@ public:
   }
   void Send(uint8_t incomingKind, const std::vector<TPacketParam>& values) {
     SendRaw(BuildIncomingFrame(incomingKind, values));
+  }
+  // Writes the bytes and hangs up right behind them, a close or (reset) an abortive close,
+  // without running the event loop in between, so the client finds the bytes and the end of the
+  // connection together. False when the bytes could not all be handed over first.
+  bool SendRawAndHangUp(const TBytes& bytes, bool reset) {
+    Peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    QElapsedTimer timer;
+    timer.start();
+    while (Peer->bytesToWrite() > 0 && timer.elapsed() < 5000) {
+      Peer->waitForBytesWritten(100);
+    }
+    // On loopback what the kernel has sent is already in the client's receive queue; a reset
+    // drops only what it still holds.
+    const int fd = static_cast<int>(Peer->socketDescriptor());
+    int unsent = 1;
+    while (ioctl(fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0 && timer.elapsed() < 5000) {
+    }
+    if (Peer->bytesToWrite() > 0 || unsent > 0) {
+      return false;
+    }
+    if (reset) {
+      const linger abortive{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+      Peer->abort();
+    } else {
+      Peer->disconnectFromHost();
+    }
+    return true;
   }
   void Close() {
     if (Peer) {

@@ -199,15 +199,17 @@ TEST_F(EngineTest, FullLoginThroughASocks5ProxyWithAuthentication) {
   EXPECT_TRUE(WaitUntil([&] { return Chat->Connection().IsConnected(); }));
 }
 
-TEST_F(EngineTest, EmptyPasswordStopsInAuthorizing) {
+TEST_F(EngineTest, EmptyPasswordEndsTheLoginAtTheSeed) {
   Chat->Password.clear();
   Chat->Connect();
   ASSERT_TRUE(Server.WaitForClient());
   Server.Send(ipLoginSeed, {TPacketParam::String("s")});
   ASSERT_TRUE(WaitUntil([&] { return !Errors.empty(); }));
-  EXPECT_EQ(Errors[0], "Error in packet handler, packet type: Login Seed, error No password!");
-  EXPECT_EQ(Chat->State(), TChatState::csAuthorizing);
+  EXPECT_EQ(Errors[0], "Login failed at \"Login Seed\": No password!");
   EXPECT_EQ(Chat->LoginSeed(), "s");
+  // Nothing can be answered without it: the connection ends rather than hang in "Authorizing".
+  ASSERT_TRUE(WaitUntil([&] { return Chat->State() == TChatState::csDisconnected; }));
+  EXPECT_EQ(Errors.size(), 1u);
   Chat->UserName.clear();
   EXPECT_THROW(Chat->Authorize(), TChatException);
 }
