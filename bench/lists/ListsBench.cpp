@@ -27,7 +27,9 @@ using namespace tessra;
 namespace {
 
 constexpr int kSmall = 10;
-constexpr int kLarge = 10000;
+// The large case; LISTS_BENCH_LARGE sets another (a list that walks itself per packet takes
+// hours to fill to 10,000 groups).
+int Large = 10000;
 // New groups grow the list as the benchmark runs; this many joins are timed on top of the
 // entries announced first.
 constexpr int kJoinsTimed = 500;
@@ -114,17 +116,29 @@ public:
     }
   }
 
-  // Names, buddies (half of them online) and public groups, as many of each.
-  void Announce(int count) {
+  enum TKind { kNames = 1, kBuddies = 2, kGroups = 4, kPrivateGroups = 8 };
+
+  // As many entries of each kind asked for: names, buddies (half of them online, and named),
+  // public groups, private groups (and their hosts' names).
+  void Announce(int count, int kinds) {
     QByteArray all;
     for (int i = 0; i < count; ++i) {
-      all += Frame(ipClientName, {TPacketParam::Integer(1000 + i), TPacketParam::String(Name(i))});
-      all += Frame(ipFriendAdded, {TPacketParam::Integer(1000 + i), TPacketParam::Integer(i % 2),
-                                   TPacketParam::Data(TBytes(1, '\x01'))});
-      all += Frame(ipGroupJoin,
-                   {TPacketParam::GroupId(Group(i)), TPacketParam::String("Channel " + Name(i)),
-                    TPacketParam::Integer(0), TPacketParam()});
-      Groups.GetPrivateNode(QString::fromStdString(Name(i)));
+      if ((kinds & (kNames | kBuddies | kPrivateGroups)) != 0) {
+        all +=
+            Frame(ipClientName, {TPacketParam::Integer(1000 + i), TPacketParam::String(Name(i))});
+      }
+      if ((kinds & kBuddies) != 0) {
+        all += Frame(ipFriendAdded, {TPacketParam::Integer(1000 + i), TPacketParam::Integer(i % 2),
+                                     TPacketParam::Data(TBytes(1, '\x01'))});
+      }
+      if ((kinds & kGroups) != 0) {
+        all += Frame(ipGroupJoin,
+                     {TPacketParam::GroupId(Group(i)), TPacketParam::String("Channel " + Name(i)),
+                      TPacketParam::Integer(0), TPacketParam()});
+      }
+      if ((kinds & kPrivateGroups) != 0) {
+        Groups.GetPrivateNode(QString::fromStdString(Name(i)));
+      }
     }
     Feed(all);
   }
@@ -147,7 +161,7 @@ public:
 void BM_GroupJoin(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kGroups);
   int next = count;
   for (auto _ : state) {
     world.Feed(Frame(ipGroupJoin, {TPacketParam::GroupId(Group(next)),
@@ -164,7 +178,7 @@ void BM_GroupJoin(benchmark::State& state) {
 void BM_GroupRejoin(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kGroups);
   int i = 0;
   for (auto _ : state) {
     const int g = (i * 7) % count;
@@ -180,7 +194,7 @@ void BM_GroupRejoin(benchmark::State& state) {
 void BM_GroupMessage(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kNames | TWorld::kGroups);
   int i = 0;
   for (auto _ : state) {
     const int g = (i++ * 7) % count;
@@ -195,7 +209,7 @@ void BM_GroupMessage(benchmark::State& state) {
 void BM_FriendStatus(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kBuddies);
   int i = 0;
   for (auto _ : state) {
     const int f = (i * 7) % count;
@@ -210,7 +224,7 @@ void BM_FriendStatus(benchmark::State& state) {
 void BM_NameAndTell(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kNames);
   int i = 0;
   for (auto _ : state) {
     const int n = (i++ * 7) % count;
@@ -226,7 +240,7 @@ void BM_NameAndTell(benchmark::State& state) {
 void BM_PrivateGroupMessage(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TWorld world;
-  world.Announce(count);
+  world.Announce(count, TWorld::kPrivateGroups);
   int i = 0;
   for (auto _ : state) {
     const int g = (i++ * 7) % count;
@@ -257,18 +271,6 @@ void BM_Blob(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_GroupJoin)
-    ->Arg(kSmall)
-    ->Arg(kLarge)
-    ->Iterations(kJoinsTimed)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupRejoin)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupMessage)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FriendStatus)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NameAndTell)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PrivateGroupMessage)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Blob)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-
 // Prints the usual table, then each benchmark's large case against its small case.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -276,16 +278,16 @@ public:
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations > 0 && !run.error_occurred) {
-        PerPacket[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
+        PerPacket[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
       }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nper-packet time, %d entries against %d (same run):\n", kLarge, kSmall);
+    std::printf("\nper-packet CPU time, %d entries against %d (same run):\n", Large, kSmall);
     for (const auto& [name, byArgs] : PerPacket) {
       const auto small = byArgs.find(std::to_string(kSmall));
-      const auto large = byArgs.find(std::to_string(kLarge));
+      const auto large = byArgs.find(std::to_string(Large));
       if (small != byArgs.end() && large != byArgs.end() && small->second > 0) {
         std::printf("  %-24s %10.2f us  %10.2f us  ratio %.2f\n", name.c_str(), small->second,
                     large->second, large->second / small->second);
@@ -304,6 +306,27 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
+  if (const int large = qEnvironmentVariableIntValue("LISTS_BENCH_LARGE"); large > kSmall) {
+    Large = large;
+  }
+  const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+      {"BM_GroupJoin", BM_GroupJoin},
+      {"BM_GroupRejoin", BM_GroupRejoin},
+      {"BM_GroupMessage", BM_GroupMessage},
+      {"BM_FriendStatus", BM_FriendStatus},
+      {"BM_NameAndTell", BM_NameAndTell},
+      {"BM_PrivateGroupMessage", BM_PrivateGroupMessage},
+      {"BM_Blob", BM_Blob}};
+  for (const auto& [name, function] : benchmarks) {
+    auto* registered = benchmark::RegisterBenchmark(name, function)
+                           ->Arg(kSmall)
+                           ->Arg(Large)
+                           ->Unit(benchmark::kMicrosecond);
+    if (function == BM_GroupJoin) {
+      // Each timed join adds a group: a fixed number keeps the small case small.
+      registered->Iterations(kJoinsTimed);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

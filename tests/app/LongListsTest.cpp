@@ -53,7 +53,9 @@ void CountGroupReads(QtMsgType type, const QMessageLogContext& context, const QS
     }
     return;
   }
-  PreviousHandler(type, context, message);
+  if (PreviousHandler != nullptr) {
+    PreviousHandler(type, context, message);
+  }
 }
 
 class LongListsTest : public test::TChatServerFixture {
