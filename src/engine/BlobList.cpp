@@ -45,7 +45,9 @@ QString TBlobList::AddBlob(const TBlob& blob) {
   QString key = QUuid::createUuid().toString(QUuid::Id128).toUpper();
   ByKey.insert(CaseFolded(key), FrontSerial + Entries.size());
   Entries.push_back({key, std::move(copy)});
-  TraceEngine(QStringLiteral("TBlobList.AddBlob ") + Quoted(key));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("TBlobList.AddBlob ") + Quoted(key));
+  }
   return key;
 }
 

@@ -18,8 +18,10 @@ QString Q(const TBytes& b) {
 const TFriendInfo& TFriendList::GetFriend(int index) const {
   CheckListIndex(index, Count());
   const TFriendInfo& info = *Items[static_cast<size_t>(index)]->Info;
-  TraceEngine(QStringLiteral("FriendList.GetFriend ") + Quoted(index) + QLatin1Char(' ') +
-              Q(info.Name));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.GetFriend ") + Quoted(index) + QLatin1Char(' ') +
+                Q(info.Name));
+  }
   return info;
 }
 
@@ -42,7 +44,9 @@ void TFriendList::Clear() {
 
 int TFriendList::IndexOf(const TBytes& name) const {
   const int i = Find(name);
-  TraceEngine(QStringLiteral("FriendList.IndexOf ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.IndexOf ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  }
   return i;
 }
 
@@ -52,8 +56,10 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
   if (i < 0) {
     Items.push_back(std::make_unique<TEntry>(TEntry{name, std::move(entry), NextOrder++}));
     ByName.emplace(FoldedText(name), Items.back().get());
-    TraceEngine(QStringLiteral("FriendList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                Quoted(Count() - 1));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("FriendList.Add adding new ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(Count() - 1));
+    }
     if (Engine.OnFriendAdd) {
       // Copy: a handler may change the list while it runs.
       const TFriendInfo info = *Items.back()->Info;
@@ -61,7 +67,9 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
     }
   } else {
     Items[static_cast<size_t>(i)]->Info = std::move(entry);
-    TraceEngine(QStringLiteral("FriendList.Add re-adding ") + Q(name));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("FriendList.Add re-adding ") + Q(name));
+    }
     if (Engine.OnFriendStatusChange) {
       const TFriendInfo info = *Items[static_cast<size_t>(i)]->Info;
       Engine.OnFriendStatusChange(Engine, info);
@@ -71,7 +79,9 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
 
 void TFriendList::Remove(const TBytes& name) {
   const int i = Find(name);
-  TraceEngine(QStringLiteral("FriendList.Remove ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.Remove ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  }
   if (i < 0) {
     return;
   }

@@ -30,15 +30,19 @@ int HexValue(char c) {
 
 TBytes TGroupList::GIDToStr(const TGroupId& groupId) {
   TBytes text = GroupIdToText(groupId);
-  TraceEngine(QStringLiteral("GroupList.GIDToStr ") + Q(text));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GIDToStr ") + Q(text));
+  }
   return text;
 }
 
 const TGroupInfo& TGroupList::GetGroup(int index) const {
   CheckListIndex(index, Count());
   const TGroupInfo& info = *Items[static_cast<size_t>(index)].second;
-  TraceEngine(QStringLiteral("GroupList.GetGroup ") + Quoted(index) + QLatin1Char(' ') +
-              Q(info.Name));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetGroup ") + Quoted(index) + QLatin1Char(' ') +
+                Q(info.Name));
+  }
   return info;
 }
 
@@ -49,14 +53,18 @@ TGroupId TGroupList::GetGID(int index) const {
   for (size_t i = 0; i < id.size() && 2 * i + 1 < key.size(); ++i) {
     id[i] = static_cast<uint8_t>(HexValue(key[2 * i]) * 16 + HexValue(key[2 * i + 1]));
   }
-  TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') + Q(key));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') + Q(key));
+  }
   return id;
 }
 
 int TGroupList::GetIndex(const TGroupId& groupId) const {
   const auto it = ByKey.find(GroupIdToText(groupId));
   const int found = it == ByKey.end() ? -1 : it->second;
-  TraceEngine(QStringLiteral("GroupList.GetIndex ") + Quoted(found));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetIndex ") + Quoted(found));
+  }
   return found;
 }
 
@@ -64,7 +72,9 @@ int TGroupList::IndexOf(const TBytes& name) const {
   if (const auto it = ByName.find(name); it != ByName.end()) {
     return *it->second.begin();
   }
-  TraceEngine(QStringLiteral("GroupList.IndexOf ") + Q(name) + QStringLiteral(" not found"));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.IndexOf ") + Q(name) + QStringLiteral(" not found"));
+  }
   return -1;
 }
 
@@ -85,16 +95,20 @@ void TGroupList::Add(const TGroupId& groupId, const TBytes& name, uint32_t flags
       ByName[name].insert(index);
     }
     held = std::move(entry);
-    TraceEngine(QStringLiteral("GroupList.Add re-adding ") + Q(name) + QLatin1Char(' ') +
-                Quoted(index));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("GroupList.Add re-adding ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(index));
+    }
   } else {
     index = Count();
     Items.emplace_back(key, std::move(entry));
     ByKey.emplace(key, index);
     ByName[name].insert(index);
     ChangePending.push_back(false);
-    TraceEngine(QStringLiteral("GroupList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                Quoted(index));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("GroupList.Add adding new ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(index));
+    }
   }
   if (!ChangePending[static_cast<size_t>(index)]) {
     ChangePending[static_cast<size_t>(index)] = true;

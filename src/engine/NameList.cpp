@@ -62,12 +62,16 @@ void TNameList::UnindexName(const TBytes& name, int index) {
 int32_t TNameList::GetID(const TBytes& name) {
   int i = IndexOf(name);
   if (i == -1) {
-    TraceEngine(QStringLiteral("NameList.GetID ") + Q(name) +
-                QStringLiteral(" not found, requesting"));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("NameList.GetID ") + Q(name) +
+                  QStringLiteral(" not found, requesting"));
+    }
     Engine.SendPacketNoWait(std::make_unique<TVeyraChatOutgoingPacket>(
         opNameLookup, std::vector<TPacketParam>{TPacketParam::String(name)}));
   }
-  TraceEngine(QStringLiteral("NameList.GetID looping"));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.GetID looping"));
+  }
   while (i == -1) {
     if (!Engine.CanWaitForNames()) {
       break;
@@ -81,9 +85,13 @@ int32_t TNameList::GetID(const TBytes& name) {
       break;
     }
   }
-  TraceEngine(QStringLiteral("Loop end ") + QString::number(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("Loop end ") + QString::number(i));
+  }
   const int32_t id = i >= 0 ? Items[static_cast<size_t>(i)].second : -1;
-  TraceEngine(QStringLiteral("NameList.GetID ") + Quoted(i) + QLatin1Char(' ') + Quoted(id));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.GetID ") + Quoted(i) + QLatin1Char(' ') + Quoted(id));
+  }
   return id;
 }
 
@@ -133,8 +141,10 @@ void TNameList::Add(const TBytes& name, int32_t id) {
       ById.emplace(id, index);
     }
   }
-  TraceEngine(QStringLiteral("NameList.Add ") + Q(name) + QLatin1Char(' ') + Quoted(id) +
-              QLatin1Char(' ') + Quoted(index));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.Add ") + Q(name) + QLatin1Char(' ') + Quoted(id) +
+                QLatin1Char(' ') + Quoted(index));
+  }
   WakeWaiters(kNameArrived);
 }
 
