@@ -229,9 +229,12 @@ void TChatPresenter::VeyraChatGroupMessage(TVeyraChat& sender, int groupIdx, con
 }
 
 void TChatPresenter::VeyraChatGroupListChange(TVeyraChat& sender) {
-  const TGroupList& groups = sender.GroupList();
+  TGroupList& groups = sender.GroupList();
   TGroupUpdateBatch batch(GroupPanel);
-  for (int i = 0; i < groups.Count(); ++i) {
+  // Only the groups added or replaced since the last change can need a node or another icon;
+  // every other node already shows its group. Walking all groups here made each join cost as
+  // much as the list is long.
+  for (const int i : groups.TakeChanges()) {
     const TGroupInfo& group = groups.GetGroup(i);
     TGroupPanelNode* node = GroupPanel.GetPublicGroupNode(Decode(group.Name));
     if (node == nullptr) {

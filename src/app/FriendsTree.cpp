@@ -57,7 +57,7 @@ void TFriendsTree::AddFriend(const QString& name, bool online, bool accepted) {
   QTreeWidgetItem* parent = !accepted ? UnknownNode() : online ? OnlineNode() : OfflineNode();
   auto* node = new QTreeWidgetItem(QStringList{name});
   Icons.SetImageIndex(*node, online ? TTreeIcons::kOnlineIcon : TTreeIcons::kOfflineIcon);
-  parent->addChild(node);
+  InsertSortedChild(*parent, node, Collator);
   if (parent == OnlineNode() && ExpandOnline) {
     ExpandOnline = false;
     parent->setExpanded(true);
@@ -65,16 +65,14 @@ void TFriendsTree::AddFriend(const QString& name, bool online, bool accepted) {
     ExpandOffline = false;
     parent->setExpanded(true);
   }
-  SortNodeChildren(*parent, Collator);
 }
 
 void TFriendsTree::RemoveBuddyNode(const QString& name) {
+  // The buddy branches are kept sorted, so a binary search finds the name.
   for (QTreeWidgetItem* branch : {OnlineNode(), OfflineNode(), UnknownNode()}) {
-    for (int i = 0; i < branch->childCount(); ++i) {
-      if (branch->child(i)->text(0) == name) {
-        const std::unique_ptr<QTreeWidgetItem> gone(branch->takeChild(i));
-        return;
-      }
+    if (const int i = FindSortedChild(*branch, name, Collator); i >= 0) {
+      const std::unique_ptr<QTreeWidgetItem> gone(branch->takeChild(i));
+      return;
     }
   }
 }

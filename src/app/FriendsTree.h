@@ -25,8 +25,9 @@ enum class TBuddyMenu { Online, Offline, Unknown, Ignore };
 // The buddy tree: the engine's buddy list under three fixed nodes ("Online Friends", "Offline
 // Friends", "Unknown") and the ignore list under the fourth ("Ignoring"). The fixed nodes are
 // made when the tree is taken over and never removed. Buddy names are kept sorted by the locale's
-// order; the names under "Ignoring" keep the order the ignore list gives them. The ignore list
-// works on the tree through its TTree side.
+// order (a new node goes to its place by a binary search, so a long list is never re-sorted);
+// the names under "Ignoring" keep the order the ignore list gives them. The ignore list works on
+// the tree through its TTree side.
 class TFriendsTree : public QObject, public TIgnoreList::TTree {
 public:
   // The tree stays the caller's (a Qt child of the window); its nodes are replaced by the four

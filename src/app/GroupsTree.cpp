@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "app/TreeIcons.h"
+#include "common/CaseFold.h"
 #include "common/Trace.h"
 #include "display/ChatTextCodec.h"
 #include "engine/VeyraChat.h"
@@ -120,7 +121,8 @@ void TGroupsTree::EndGroupUpdate() {
 
 QTreeWidgetItem* TGroupsTree::AddGroupNode(QTreeWidgetItem& parent, const QString& text) {
   auto* node = new TGroupNode(text, Icons);
-  parent.addChild(node);
+  InsertSortedChild(parent, node, Collator);
+  (&parent == PublicNode() ? PublicByName : PrivateByName).insert(CaseFolded(text), node);
   return node;
 }
 
@@ -132,49 +134,60 @@ void TGroupsTree::ExpandOnce(QTreeWidgetItem& parent) {
   }
 }
 
+bool TGroupsTree::IsMutedChannel(const QString& groupName) {
+  if (!MutedChannels) {
+    return false;
+  }
+  const QStringList muted = MutedChannels();
+  // The copy kept shares the list's data, so any change to the list gives it new data.
+  if (muted.constData() != MutedSeen.constData() || muted.size() != MutedSeen.size()) {
+    MutedSeen = muted;
+    MutedFolded.clear();
+    for (const QString& name : muted) {
+      MutedFolded.insert(CaseFolded(name), true);
+    }
+  }
+  return MutedFolded.contains(CaseFolded(groupName));
+}
+
 TGroupPanelNode* TGroupsTree::GetPublicGroupNode(const QString& groupName) {
+  const auto found = PublicByName.constFind(CaseFolded(groupName));
+  if (found != PublicByName.constEnd()) {
+    return dynamic_cast<TGroupNode*>(*found);
+  }
   QTreeWidgetItem* groups = PublicNode();
-  for (int i = 0; i < groups->childCount(); ++i) {
-    if (SameName(groups->child(i)->text(0), groupName)) {
-      return dynamic_cast<TGroupNode*>(groups->child(i));
-    }
-  }
   QTreeWidgetItem* node = AddGroupNode(*groups, groupName);
-  if (MutedChannels) {
-    const QStringList muted = MutedChannels();
-    if (muted.contains(groupName, Qt::CaseInsensitive)) {
-      MuteGroup(groupName);
-    }
+  if (IsMutedChannel(groupName)) {
+    MuteGroup(groupName);
   }
-  SortNodeChildren(*groups, Collator);
   ExpandOnce(*groups);
   return dynamic_cast<TGroupNode*>(node);
 }
 
 QTreeWidgetItem* TGroupsTree::FindPrivateNode(const QString& groupName) const {
-  QTreeWidgetItem* groups = PrivateNode();
-  for (int i = 0; i < groups->childCount(); ++i) {
-    if (SameName(groups->child(i)->text(0), groupName)) {
-      return groups->child(i);
-    }
-  }
-  return nullptr;
+  return PrivateByName.value(CaseFolded(groupName), nullptr);
 }
 
 QTreeWidgetItem* TGroupsTree::GetPrivateNode(const QString& groupName) {
   TraceApp(QStringLiteral("GetPrivateNode \"") + groupName + QLatin1Char('"'));
-  QTreeWidgetItem* groups = PrivateNode();
-  for (int i = 0; i < groups->childCount(); ++i) {
-    QTreeWidgetItem* node = groups->child(i);
-    TraceApp(QStringLiteral("compare to \"") + node->text(0) + QLatin1Char('"'));
-    if (SameName(node->text(0), groupName)) {
-      return node;
+  QTreeWidgetItem* found = FindPrivateNode(groupName);
+  if (lcTessraApp().isDebugEnabled()) {
+    // The trace still lists the nodes passed over on the way, as a walk of the branch would.
+    QTreeWidgetItem* groups = PrivateNode();
+    for (int i = 0; i < groups->childCount(); ++i) {
+      TraceApp(QStringLiteral("compare to \"") + groups->child(i)->text(0) + QLatin1Char('"'));
+      if (groups->child(i) == found) {
+        break;
+      }
     }
   }
+  if (found != nullptr) {
+    return found;
+  }
+  QTreeWidgetItem* groups = PrivateNode();
   QTreeWidgetItem* node = AddGroupNode(*groups, groupName);
   TraceApp(QStringLiteral("new group added ") + groupName);
   Icons.SetImageIndex(*node, TTreeIcons::kListeningIcon);
-  SortNodeChildren(*groups, Collator);
   ExpandOnce(*groups);
   return node;
 }
@@ -190,8 +203,10 @@ bool TGroupsTree::IsPrivateGroupMuted(const QString& groupName) const {
 
 void TGroupsTree::RemovePrivateGroup(const QString& groupName) {
   QTreeWidgetItem* groups = PrivateNode();
-  while (QTreeWidgetItem* node = FindPrivateNode(groupName)) {
-    const std::unique_ptr<QTreeWidgetItem> gone(groups->takeChild(groups->indexOfChild(node)));
+  // One node per name: the index holds it.
+  if (QTreeWidgetItem* node = PrivateByName.take(CaseFolded(groupName))) {
+    const std::unique_ptr<QTreeWidgetItem> gone(
+        groups->takeChild(SortedChildPosition(*groups, *node, Collator)));
   }
   if (IsPrivateTarget && IsPrivateTarget(groupName) && ClearTarget) {
     ClearTarget();
@@ -250,6 +265,8 @@ void TGroupsTree::ClearGroupNodes() {
     SaveMutedChannels(muted);
   }
   BeginGroupUpdate();
+  PublicByName.clear();
+  PrivateByName.clear();
   qDeleteAll(publicGroups->takeChildren());
   qDeleteAll(PrivateNode()->takeChildren());
   EndGroupUpdate();

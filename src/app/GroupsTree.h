@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 #include <QObject>
 #include <QPoint>
@@ -28,7 +29,9 @@ enum class TGroupMenu { Public, Private };
 // The group tree: the public groups of the character under "Public Groups" and the private
 // groups the user has joined or opened under "Private Groups", each kept sorted by the locale's
 // order. A public group is muted through the server (its node mirrors the engine's flag); a
-// private group is muted here only, by the picture of its node.
+// private group is muted here only, by the picture of its node. Nodes are found through indexes
+// by name without case and added in their sorted place, so a group packet costs the same however
+// many groups the tree shows.
 class TGroupsTree : public QObject, public TGroupPanelView {
 public:
   // The tree stays the caller's; its nodes are replaced by the two fixed ones. The icons, the
@@ -121,6 +124,7 @@ private:
   QString OwnName() const;
   QTreeWidgetItem* AddGroupNode(QTreeWidgetItem& parent, const QString& text);
   void ExpandOnce(QTreeWidgetItem& parent);
+  bool IsMutedChannel(const QString& groupName);
 
   QTreeWidget& View;
   const TTreeIcons& Icons;
@@ -131,6 +135,13 @@ private:
   bool ExpandPrivate = true;
   int UpdateDepth = 0;
   bool UpdatesWereEnabled = true;
+  // The nodes of each branch by name with letter case folded (one node per name).
+  QHash<QString, QTreeWidgetItem*> PublicByName;
+  QHash<QString, QTreeWidgetItem*> PrivateByName;
+  // The muted channel list last read and its names folded: the list is read for every new node
+  // and changes only when it is loaded again.
+  QStringList MutedSeen;
+  QHash<QString, bool> MutedFolded;
 };
 
 } // namespace tessra

@@ -160,6 +160,60 @@ void SortNodeChildren(QTreeWidgetItem& parent, const QCollator& collator) {
   }
 }
 
+namespace {
+
+// The first child that does not sort before the text (upper: the first that sorts after it).
+int SortedBound(const QTreeWidgetItem& parent, const QString& text, const QCollator& collator,
+                bool upper) {
+  int low = 0;
+  int high = parent.childCount();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    const int order = collator.compare(parent.child(mid)->text(0), text);
+    if (order < 0 || (upper && order == 0)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+} // namespace
+
+void InsertSortedChild(QTreeWidgetItem& parent, QTreeWidgetItem* node, const QCollator& collator) {
+  parent.insertChild(SortedBound(parent, node->text(0), collator, true), node);
+}
+
+int FindSortedChild(const QTreeWidgetItem& parent, const QString& text, const QCollator& collator) {
+  // Different texts may sort equal (the collator passes over some characters), so the exact
+  // match is looked for among all children that sort equal to the text.
+  for (int i = SortedBound(parent, text, collator, false); i < parent.childCount(); ++i) {
+    const QString childText = parent.child(i)->text(0);
+    if (childText == text) {
+      return i;
+    }
+    if (collator.compare(childText, text) != 0) {
+      break;
+    }
+  }
+  return -1;
+}
+
+int SortedChildPosition(const QTreeWidgetItem& parent, const QTreeWidgetItem& child,
+                        const QCollator& collator) {
+  const QString text = child.text(0);
+  for (int i = SortedBound(parent, text, collator, false); i < parent.childCount(); ++i) {
+    if (parent.child(i) == &child) {
+      return i;
+    }
+    if (collator.compare(parent.child(i)->text(0), text) != 0) {
+      break;
+    }
+  }
+  return parent.indexOfChild(const_cast<QTreeWidgetItem*>(&child));
+}
+
 QCollator TreeCollator(const QLocale& locale) {
   QCollator collator(locale);
   collator.setCaseSensitivity(Qt::CaseSensitive);

@@ -43,6 +43,17 @@ private:
 // letter case significant). The current node of the tree stays current.
 void SortNodeChildren(QTreeWidgetItem& parent, const QCollator& collator);
 
+// Inserts a node among the children of a parent that are in the collator's order, after every
+// child that sorts equal to it: the place a stable sort of the children would give it. A binary
+// search, so adding to a long branch does not re-sort it.
+void InsertSortedChild(QTreeWidgetItem& parent, QTreeWidgetItem* node, const QCollator& collator);
+// The position of the first child whose text is exactly this one among children in the
+// collator's order, or -1.
+int FindSortedChild(const QTreeWidgetItem& parent, const QString& text, const QCollator& collator);
+// The position of a child among children in the collator's order, found by its text.
+int SortedChildPosition(const QTreeWidgetItem& parent, const QTreeWidgetItem& child,
+                        const QCollator& collator);
+
 // The collator the trees sort with: the locale's order, letter case significant.
 QCollator TreeCollator(const QLocale& locale);
 

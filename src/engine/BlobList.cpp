@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+#include "common/CaseFold.h"
 #include "common/ChatException.h"
 #include "common/Trace.h"
 
@@ -33,15 +34,20 @@ std::unique_ptr<TBlob> StoredCopy(const TBlob& blob) {
 
 QString TBlobList::AddBlob(const TBlob& blob) {
   while (Capacity > 0 && Count() >= Capacity) {
+    ByKey.remove(CaseFolded(Entries.front().Key));
     Entries.pop_front();
+    ++FrontSerial;
   }
   std::unique_ptr<TBlob> copy = StoredCopy(blob);
   if (copy == nullptr) {
     return {};
   }
   QString key = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+  ByKey.insert(CaseFolded(key), FrontSerial + Entries.size());
   Entries.push_back({key, std::move(copy)});
-  TraceEngine(QStringLiteral("TBlobList.AddBlob ") + Quoted(key));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("TBlobList.AddBlob ") + Quoted(key));
+  }
   return key;
 }
 
@@ -53,12 +59,8 @@ const TBlob& TBlobList::GetBlob(int index) const {
 }
 
 int TBlobList::IndexOf(const QString& key) const {
-  for (std::size_t i = 0; i < Entries.size(); ++i) {
-    if (Entries[i].Key.compare(key, Qt::CaseInsensitive) == 0) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  const auto it = ByKey.constFind(CaseFolded(key));
+  return it == ByKey.constEnd() ? -1 : static_cast<int>(*it - FrontSerial);
 }
 
 const TBlob* TBlobList::Find(const QString& key) const {

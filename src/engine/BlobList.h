@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
+#include <QHash>
 #include <QString>
 
 #include "engine/VeyraBlob.h"
@@ -11,7 +13,8 @@ namespace tessra {
 
 // Copies of received blobs under generated keys, so that console links can
 // refer to them later. Holds at most Capacity entries: adding to a full list
-// drops the oldest first. Only item, text and unknown blobs are kept.
+// drops the oldest first. Only item, text and unknown blobs are kept. Keys are
+// found through an index, so neither adding nor looking up walks the list.
 class TBlobList {
 public:
   static constexpr int kDefaultCapacity = 500;
@@ -39,6 +42,11 @@ private:
     std::unique_ptr<TBlob> Blob;
   };
   std::deque<TEntry> Entries;
+  // Every entry gets the next serial number; the oldest one held has
+  // FrontSerial, so an entry's index is its serial less FrontSerial.
+  uint64_t FrontSerial = 0;
+  // Serial numbers by key, letter case folded.
+  QHash<QString, uint64_t> ByKey;
 };
 
 } // namespace tessra

@@ -1,5 +1,7 @@
 #include "engine/FriendList.h"
 
+#include <algorithm>
+
 #include "common/Trace.h"
 #include "engine/ListIndexError.h"
 #include "engine/NameList.h"
@@ -15,24 +17,36 @@ QString Q(const TBytes& b) {
 
 const TFriendInfo& TFriendList::GetFriend(int index) const {
   CheckListIndex(index, Count());
-  const auto& item = Items[static_cast<size_t>(index)];
-  TraceEngine(QStringLiteral("FriendList.GetFriend ") + Quoted(index) + QLatin1Char(' ') +
-              Q(item.second->Name));
-  return *item.second;
+  const TFriendInfo& info = *Items[static_cast<size_t>(index)]->Info;
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.GetFriend ") + Quoted(index) + QLatin1Char(' ') +
+                Q(info.Name));
+  }
+  return info;
 }
 
 int TFriendList::Find(const TBytes& name) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (SameTextIgnoringCase(Items[static_cast<size_t>(i)].first, name)) {
-      return i;
-    }
+  const auto it = ByName.find(FoldedText(name));
+  if (it == ByName.end()) {
+    return -1;
   }
-  return -1;
+  const uint64_t order = it->second->Order;
+  const auto at = std::lower_bound(
+      Items.begin(), Items.end(), order,
+      [](const std::unique_ptr<TEntry>& entry, uint64_t value) { return entry->Order < value; });
+  return static_cast<int>(at - Items.begin());
+}
+
+void TFriendList::Clear() {
+  Items.clear();
+  ByName.clear();
 }
 
 int TFriendList::IndexOf(const TBytes& name) const {
   const int i = Find(name);
-  TraceEngine(QStringLiteral("FriendList.IndexOf ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.IndexOf ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  }
   return i;
 }
 
@@ -40,19 +54,24 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
   const int i = Find(name);
   auto entry = std::make_unique<TFriendInfo>(TFriendInfo{name, online, accepted});
   if (i < 0) {
-    Items.emplace_back(name, std::move(entry));
-    TraceEngine(QStringLiteral("FriendList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                Quoted(Count() - 1));
+    Items.push_back(std::make_unique<TEntry>(TEntry{name, std::move(entry), NextOrder++}));
+    ByName.emplace(FoldedText(name), Items.back().get());
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("FriendList.Add adding new ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(Count() - 1));
+    }
     if (Engine.OnFriendAdd) {
       // Copy: a handler may change the list while it runs.
-      const TFriendInfo info = *Items.back().second;
+      const TFriendInfo info = *Items.back()->Info;
       Engine.OnFriendAdd(Engine, info);
     }
   } else {
-    Items[static_cast<size_t>(i)].second = std::move(entry);
-    TraceEngine(QStringLiteral("FriendList.Add re-adding ") + Q(name));
+    Items[static_cast<size_t>(i)]->Info = std::move(entry);
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("FriendList.Add re-adding ") + Q(name));
+    }
     if (Engine.OnFriendStatusChange) {
-      const TFriendInfo info = *Items[static_cast<size_t>(i)].second;
+      const TFriendInfo info = *Items[static_cast<size_t>(i)]->Info;
       Engine.OnFriendStatusChange(Engine, info);
     }
   }
@@ -60,11 +79,14 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
 
 void TFriendList::Remove(const TBytes& name) {
   const int i = Find(name);
-  TraceEngine(QStringLiteral("FriendList.Remove ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("FriendList.Remove ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+  }
   if (i < 0) {
     return;
   }
-  std::unique_ptr<TFriendInfo> removed = std::move(Items[static_cast<size_t>(i)].second);
+  std::unique_ptr<TFriendInfo> removed = std::move(Items[static_cast<size_t>(i)]->Info);
+  ByName.erase(FoldedText(Items[static_cast<size_t>(i)]->Key));
   Items.erase(Items.begin() + i);
   if (Engine.OnFriendRemove) {
     Engine.OnFriendRemove(Engine, *removed);

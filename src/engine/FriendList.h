@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Bytes.h"
@@ -17,7 +18,8 @@ struct TFriendInfo {
 };
 
 // The buddy list: at most one entry per name, names compared without case.
-// Adding and removing raise the engine's buddy events.
+// Adding and removing raise the engine's buddy events. Names are found through
+// an index, so a buddy packet costs the same however long the list is.
 class TFriendList {
 public:
   explicit TFriendList(TVeyraChat& engine) : Engine(engine) {}
@@ -27,14 +29,24 @@ public:
   int IndexOf(const TBytes& name) const;
   void Add(const TBytes& name, bool online, bool accepted);
   void Remove(const TBytes& name);
-  void Clear() { Items.clear(); }
+  void Clear();
 
 private:
+  struct TEntry {
+    // Keeps the letters of the first insertion.
+    TBytes Key;
+    std::unique_ptr<TFriendInfo> Info;
+    // Grows with every insertion, so the list is in order of it and an
+    // entry's index is found by a binary search.
+    uint64_t Order = 0;
+  };
+
   int Find(const TBytes& name) const;
 
   TVeyraChat& Engine;
-  // The key keeps the letters of the first insertion.
-  std::vector<std::pair<TBytes, std::unique_ptr<TFriendInfo>>> Items;
+  std::vector<std::unique_ptr<TEntry>> Items;
+  std::unordered_map<TBytes, TEntry*> ByName;
+  uint64_t NextOrder = 0;
 };
 
 } // namespace tessra

@@ -1,5 +1,7 @@
 #include "engine/GroupList.h"
 
+#include <algorithm>
+
 #include "common/Trace.h"
 #include "engine/ListIndexError.h"
 #include "engine/VeyraChat.h"
@@ -28,15 +30,19 @@ int HexValue(char c) {
 
 TBytes TGroupList::GIDToStr(const TGroupId& groupId) {
   TBytes text = GroupIdToText(groupId);
-  TraceEngine(QStringLiteral("GroupList.GIDToStr ") + Q(text));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GIDToStr ") + Q(text));
+  }
   return text;
 }
 
 const TGroupInfo& TGroupList::GetGroup(int index) const {
   CheckListIndex(index, Count());
   const TGroupInfo& info = *Items[static_cast<size_t>(index)].second;
-  TraceEngine(QStringLiteral("GroupList.GetGroup ") + Quoted(index) + QLatin1Char(' ') +
-              Q(info.Name));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetGroup ") + Quoted(index) + QLatin1Char(' ') +
+                Q(info.Name));
+  }
   return info;
 }
 
@@ -47,30 +53,28 @@ TGroupId TGroupList::GetGID(int index) const {
   for (size_t i = 0; i < id.size() && 2 * i + 1 < key.size(); ++i) {
     id[i] = static_cast<uint8_t>(HexValue(key[2 * i]) * 16 + HexValue(key[2 * i + 1]));
   }
-  TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') + Q(key));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') + Q(key));
+  }
   return id;
 }
 
 int TGroupList::GetIndex(const TGroupId& groupId) const {
-  const TBytes key = GroupIdToText(groupId);
-  int found = -1;
-  for (int i = 0; i < Count(); ++i) {
-    if (Items[static_cast<size_t>(i)].first == key) {
-      found = i;
-      break;
-    }
+  const auto it = ByKey.find(GroupIdToText(groupId));
+  const int found = it == ByKey.end() ? -1 : it->second;
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.GetIndex ") + Quoted(found));
   }
-  TraceEngine(QStringLiteral("GroupList.GetIndex ") + Quoted(found));
   return found;
 }
 
 int TGroupList::IndexOf(const TBytes& name) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (Items[static_cast<size_t>(i)].second->Name == name) {
-      return i;
-    }
+  if (const auto it = ByName.find(name); it != ByName.end()) {
+    return *it->second.begin();
   }
-  TraceEngine(QStringLiteral("GroupList.IndexOf ") + Q(name) + QStringLiteral(" not found"));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("GroupList.IndexOf ") + Q(name) + QStringLiteral(" not found"));
+  }
   return -1;
 }
 
@@ -78,25 +82,59 @@ void TGroupList::Add(const TGroupId& groupId, const TBytes& name, uint32_t flags
   const TBytes key = GIDToStr(groupId);
   auto entry = std::make_unique<TGroupInfo>(
       TGroupInfo{name, flags, (flags & 0x00010000u) != 0 && (flags & 0x01000000u) != 0});
-  int index = -1;
-  for (int i = 0; i < Count(); ++i) {
-    if (Items[static_cast<size_t>(i)].first == key) {
-      index = i;
-      break;
+  const auto known = ByKey.find(key);
+  int index = known == ByKey.end() ? -1 : known->second;
+  if (index >= 0) {
+    auto& held = Items[static_cast<size_t>(index)].second;
+    if (held->Name != name) {
+      const auto old = ByName.find(held->Name);
+      old->second.erase(index);
+      if (old->second.empty()) {
+        ByName.erase(old);
+      }
+      ByName[name].insert(index);
+    }
+    held = std::move(entry);
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("GroupList.Add re-adding ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(index));
+    }
+  } else {
+    index = Count();
+    Items.emplace_back(key, std::move(entry));
+    ByKey.emplace(key, index);
+    ByName[name].insert(index);
+    ChangePending.push_back(false);
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("GroupList.Add adding new ") + Q(name) + QLatin1Char(' ') +
+                  Quoted(index));
     }
   }
-  if (index >= 0) {
-    Items[static_cast<size_t>(index)].second = std::move(entry);
-    TraceEngine(QStringLiteral("GroupList.Add re-adding ") + Q(name) + QLatin1Char(' ') +
-                Quoted(index));
-  } else {
-    Items.emplace_back(key, std::move(entry));
-    TraceEngine(QStringLiteral("GroupList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                Quoted(Count() - 1));
+  if (!ChangePending[static_cast<size_t>(index)]) {
+    ChangePending[static_cast<size_t>(index)] = true;
+    Changed.push_back(index);
   }
   if (Engine.OnGroupListChange) {
     Engine.OnGroupListChange(Engine);
   }
+}
+
+void TGroupList::Clear() {
+  Items.clear();
+  ByKey.clear();
+  ByName.clear();
+  Changed.clear();
+  ChangePending.clear();
+}
+
+std::vector<int> TGroupList::TakeChanges() {
+  std::vector<int> changes;
+  changes.swap(Changed);
+  for (const int index : changes) {
+    ChangePending[static_cast<size_t>(index)] = false;
+  }
+  std::sort(changes.begin(), changes.end());
+  return changes;
 }
 
 } // namespace tessra

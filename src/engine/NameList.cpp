@@ -30,24 +30,48 @@ bool SameTextIgnoringCase(const TBytes& a, const TBytes& b) {
   return true;
 }
 
-int TNameList::IndexOf(const TBytes& name) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (SameTextIgnoringCase(Items[static_cast<size_t>(i)].first, name)) {
-      return i;
+TBytes FoldedText(const TBytes& text) {
+  TBytes folded = text;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
   }
-  return -1;
+  return folded;
+}
+
+int TNameList::IndexOf(const TBytes& name) const {
+  const auto it = ByName.find(FoldedText(name));
+  return it == ByName.end() ? -1 : *it->second.begin();
+}
+
+void TNameList::IndexName(const TBytes& name, int index) {
+  ByName[FoldedText(name)].insert(index);
+}
+
+void TNameList::UnindexName(const TBytes& name, int index) {
+  const auto it = ByName.find(FoldedText(name));
+  if (it != ByName.end()) {
+    it->second.erase(index);
+    if (it->second.empty()) {
+      ByName.erase(it);
+    }
+  }
 }
 
 int32_t TNameList::GetID(const TBytes& name) {
   int i = IndexOf(name);
   if (i == -1) {
-    TraceEngine(QStringLiteral("NameList.GetID ") + Q(name) +
-                QStringLiteral(" not found, requesting"));
+    if (EngineTracing()) {
+      TraceEngine(QStringLiteral("NameList.GetID ") + Q(name) +
+                  QStringLiteral(" not found, requesting"));
+    }
     Engine.SendPacketNoWait(std::make_unique<TVeyraChatOutgoingPacket>(
         opNameLookup, std::vector<TPacketParam>{TPacketParam::String(name)}));
   }
-  TraceEngine(QStringLiteral("NameList.GetID looping"));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.GetID looping"));
+  }
   while (i == -1) {
     if (!Engine.CanWaitForNames()) {
       break;
@@ -61,19 +85,24 @@ int32_t TNameList::GetID(const TBytes& name) {
       break;
     }
   }
-  TraceEngine(QStringLiteral("Loop end ") + QString::number(i));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("Loop end ") + QString::number(i));
+  }
   const int32_t id = i >= 0 ? Items[static_cast<size_t>(i)].second : -1;
-  TraceEngine(QStringLiteral("NameList.GetID ") + Quoted(i) + QLatin1Char(' ') + Quoted(id));
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.GetID ") + Quoted(i) + QLatin1Char(' ') + Quoted(id));
+  }
   return id;
 }
 
 TBytes TNameList::GetName(int32_t id) const {
   TBytes name;
-  for (const auto& item : Items) {
-    if (item.second == id) {
-      name = item.first;
-      break;
+  if (id == -1) {
+    if (FirstUnknown >= 0) {
+      name = Items[static_cast<size_t>(FirstUnknown)].first;
     }
+  } else if (const auto it = ById.find(id); it != ById.end()) {
+    name = Items[static_cast<size_t>(it->second)].first;
   }
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("NameList.GetName ") + Quoted(id) + QLatin1Char(' ') + Q(name));
@@ -87,25 +116,44 @@ void TNameList::Add(const TBytes& name, int32_t id) {
   // the newest word on that character: it replaces the old name, or the old name would be shown
   // for it forever. Unknown names all share the id -1 and stay apart by name.
   int index = -1;
-  for (size_t i = 0; i < Items.size(); ++i) {
-    auto& item = Items[i];
-    if (item.second == id && (id != -1 || SameTextIgnoringCase(item.first, name))) {
-      item.first = name;
-      index = static_cast<int>(i);
-      break;
+  if (id == -1) {
+    if (const auto it = Unknown.find(FoldedText(name)); it != Unknown.end()) {
+      index = it->second;
+    }
+  } else if (const auto it = ById.find(id); it != ById.end()) {
+    index = it->second;
+  }
+  if (index >= 0) {
+    TBytes& held = Items[static_cast<size_t>(index)].first;
+    UnindexName(held, index);
+    held = name;
+    IndexName(held, index);
+  } else {
+    index = Count();
+    Items.emplace_back(name, id);
+    IndexName(name, index);
+    if (id == -1) {
+      Unknown.emplace(FoldedText(name), index);
+      if (FirstUnknown < 0) {
+        FirstUnknown = index;
+      }
+    } else {
+      ById.emplace(id, index);
     }
   }
-  if (index == -1) {
-    Items.emplace_back(name, id);
-    index = Count() - 1;
+  if (EngineTracing()) {
+    TraceEngine(QStringLiteral("NameList.Add ") + Q(name) + QLatin1Char(' ') + Quoted(id) +
+                QLatin1Char(' ') + Quoted(index));
   }
-  TraceEngine(QStringLiteral("NameList.Add ") + Q(name) + QLatin1Char(' ') + Quoted(id) +
-              QLatin1Char(' ') + Quoted(index));
   WakeWaiters(kNameArrived);
 }
 
 void TNameList::Clear() {
   Items.clear();
+  ByName.clear();
+  ById.clear();
+  Unknown.clear();
+  FirstUnknown = -1;
   // The connection is gone (or going): nobody can answer a waiting lookup.
   WakeWaiters(2);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,8 @@ class TVeyraChat;
 
 // The cache of character names and ids. Names are compared without case;
 // one name may be held under several ids (the first match wins), while an id
-// holds one name, the one announced last.
+// holds one name, the one announced last. Every look-up goes through an index,
+// so a packet costs the same however many names the server has announced.
 class TNameList {
 public:
   explicit TNameList(TVeyraChat& engine) : Engine(engine) {}
@@ -36,12 +39,25 @@ public:
   void WakeWaiters(int reason);
 
 private:
+  void IndexName(const TBytes& name, int index);
+  void UnindexName(const TBytes& name, int index);
+
   TVeyraChat& Engine;
   std::vector<std::pair<TBytes, int32_t>> Items;
+  // Entries by name without case; the smallest index is the first match.
+  std::unordered_map<TBytes, std::set<int>> ByName;
+  // An id other than -1 names one entry (a second announcement renames it).
+  std::unordered_map<int32_t, int> ById;
+  // Names the server does not know share the id -1 and stay apart by name.
+  std::unordered_map<TBytes, int> Unknown;
+  int FirstUnknown = -1;
   std::vector<QEventLoop*> Waiters;
 };
 
 // ASCII letter case is ignored; other bytes compare as they are.
 bool SameTextIgnoringCase(const TBytes& a, const TBytes& b);
+// The text with ASCII letters in lower case: equal exactly when
+// SameTextIgnoringCase holds, so it keys the lists' indexes.
+TBytes FoldedText(const TBytes& text);
 
 } // namespace tessra

@@ -440,5 +440,34 @@ TEST_F(TPresenterTest, GroupListChangeSetsIconsAndReportsOnlyServerChanges) {
   EXPECT_EQ(Panel.PublicNodes.at(QStringLiteral("new"))->Icon(), TGroupNodeIcon::Muted);
 }
 
+TEST_F(TPresenterTest, AJoinOfOneGroupLeavesTheOtherGroupsNodesAlone) {
+  Presenter.Settings().TimestampChat = false;
+  Engine.GroupList().Add(Gid(1), "OOC", 0);
+  Engine.GroupList().Add(Gid(2), "ooc", kGroupMuteFlags);
+  Presenter.VeyraChatGroupListChange(Engine);
+  TGroupPanelNode* shared = Panel.PublicNodes.at(QStringLiteral("ooc"));
+  // The user clicked a group's icon; the server has not answered yet.
+  Engine.GroupList().Add(Gid(3), "Trade", 0);
+  Presenter.VeyraChatGroupListChange(Engine);
+  TGroupPanelNode* trade = Panel.PublicNodes.at(QStringLiteral("trade"));
+  trade->SetIcon(TGroupNodeIcon::Muted);
+  Lines.clear();
+
+  // Another group's join reads that group alone: the pending click keeps its picture, and the
+  // node two groups share (their names differ only in letter case) is not flipped back and forth
+  // with a line each way.
+  Engine.GroupList().Add(Gid(4), "Help", 0);
+  Presenter.VeyraChatGroupListChange(Engine);
+  EXPECT_TRUE(Lines.empty());
+  EXPECT_EQ(trade->Icon(), TGroupNodeIcon::Muted);
+  EXPECT_EQ(shared->Icon(), TGroupNodeIcon::Muted);
+  EXPECT_EQ(Panel.PublicNodes.at(QStringLiteral("help"))->Icon(), TGroupNodeIcon::Listening);
+
+  // The server's answer to the click passes without a line.
+  Engine.GroupList().Add(Gid(3), "Trade", kGroupMuteFlags);
+  Presenter.VeyraChatGroupListChange(Engine);
+  EXPECT_TRUE(Lines.empty());
+}
+
 } // namespace
 } // namespace tessra::testing

@@ -2,6 +2,7 @@
 // the mouse on the tree.
 
 #include "PopupMenusTestFixture.h"
+#include "RowCounter.h"
 
 namespace tessra::testing {
 namespace {
@@ -130,6 +131,40 @@ TEST_F(FriendsTreeTest, TheIgnoreListWorksOnTheTreeAndUnignoredBuddiesReturnSort
   EXPECT_EQ(Texts(*Friends.OfflineNode()),
             (QStringList{QStringLiteral("Bob"), QStringLiteral("Carl"), QStringLiteral("edda"),
                          QStringLiteral("Zed")}));
+}
+
+TEST_F(FriendsTreeTest, ALongBuddyListTakesEachBuddyInItsPlaceWithoutReSorting) {
+  // Buddies arrive in a scrambled order; each one goes straight to its sorted place, so the
+  // branch takes in one row per buddy however long it is.
+  constexpr int kBuddies = 600;
+  test::TRowCounter offline(Friends.Tree(), Friends.OfflineNode());
+  test::TRowCounter online(Friends.Tree(), Friends.OnlineNode());
+  QStringList names;
+  for (int k = 0; k < kBuddies; ++k) {
+    const QString name = QStringLiteral("Buddy%1").arg((k * 257) % kBuddies);
+    names.append(name);
+    Friends.AddFriend(name, false, true);
+  }
+  EXPECT_EQ(offline.RowsIn, kBuddies);
+  EXPECT_EQ(offline.RowsOut, 0);
+  const QCollator collator = TreeCollator(English());
+  std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+    return collator.compare(a, b) < 0;
+  });
+  EXPECT_EQ(Texts(*Friends.OfflineNode()), names);
+
+  // Coming online moves one row each way; the letter case of the name must match exactly.
+  TVeyraChat& chat = Chat;
+  Friends.VeyraChatFriendStatusChange(chat, TFriendInfo{"Buddy300", true, true});
+  Friends.VeyraChatFriendStatusChange(chat, TFriendInfo{"Buddy12", true, true});
+  Friends.RemoveBuddyNode(QStringLiteral("buddy7"));
+  EXPECT_EQ(offline.RowsOut, 2);
+  EXPECT_EQ(online.RowsIn, 2);
+  EXPECT_EQ(Texts(*Friends.OnlineNode()),
+            (QStringList{QStringLiteral("Buddy12"), QStringLiteral("Buddy300")}));
+  names.removeOne(QStringLiteral("Buddy300"));
+  names.removeOne(QStringLiteral("Buddy12"));
+  EXPECT_EQ(Texts(*Friends.OfflineNode()), names);
 }
 
 } // namespace

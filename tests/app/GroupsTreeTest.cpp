@@ -3,6 +3,7 @@
 // muted channel list across a reconnect.
 
 #include "PopupMenusTestFixture.h"
+#include "RowCounter.h"
 
 namespace tessra::testing {
 namespace {
@@ -153,6 +154,51 @@ TEST_F(GroupsTreeTest, MutedGroupIsMutedAgainWhenItsNodeIsMadeAfterReconnecting)
   ASSERT_TRUE(Pump([this] { return GroupMuted("General"); }));
   EXPECT_EQ(ImageOf(PublicGroup(QStringLiteral("General"))), TTreeIcons::kMutedIcon);
   EXPECT_FALSE(GroupMuted("Trade Shopping 1"));
+}
+
+TEST_F(GroupsTreeTest, ManyGroupsAreFoundWithoutCaseAndTakenInWithoutReSorting) {
+  // Each new node goes straight to its sorted place: one row per group, however many there are.
+  constexpr int kGroups = 600;
+  test::TRowCounter publicRows(GroupsView, Groups.PublicNode());
+  test::TRowCounter privateRows(GroupsView, Groups.PrivateNode());
+  QStringList names;
+  for (int k = 0; k < kGroups; ++k) {
+    const QString name = QStringLiteral("Topic %1").arg((k * 257) % kGroups);
+    names.append(name);
+    ASSERT_EQ(Groups.GetPublicGroupNode(name)->Text(), name);
+    Groups.GetPrivateNode(name);
+  }
+  EXPECT_EQ(publicRows.RowsIn, kGroups);
+  EXPECT_EQ(privateRows.RowsIn, kGroups);
+  EXPECT_EQ(publicRows.RowsOut + privateRows.RowsOut, 0);
+  const QCollator collator = TreeCollator(English());
+  std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+    return collator.compare(a, b) < 0;
+  });
+  EXPECT_EQ(Texts(*Groups.PublicNode()), names);
+  EXPECT_EQ(Texts(*Groups.PrivateNode()), names);
+
+  // Found again in any letter case, with no new node.
+  EXPECT_EQ(Groups.GetPublicGroupNode(QStringLiteral("TOPIC 17"))->Text(),
+            QStringLiteral("Topic 17"));
+  EXPECT_EQ(Groups.GetPrivateNode(QStringLiteral("topic 17"))->text(0), QStringLiteral("Topic 17"));
+  EXPECT_EQ(publicRows.RowsIn + privateRows.RowsIn, 2 * kGroups);
+
+  // The private group's mute, and its removal, reach the node whatever the letter case.
+  Groups.MutePrivateGroup(QStringLiteral("TOPIC 40"));
+  EXPECT_TRUE(Groups.IsPrivateGroupMuted(QStringLiteral("topic 40")));
+  EXPECT_FALSE(Groups.IsPrivateGroupMuted(QStringLiteral("Topic 41")));
+  Groups.RemovePrivateGroup(QStringLiteral("tOPIC 40"));
+  EXPECT_EQ(Groups.FindPrivateNode(QStringLiteral("Topic 40")), nullptr);
+  EXPECT_TRUE(Groups.IsPrivateGroupMuted(QStringLiteral("Topic 40")));
+  names.removeOne(QStringLiteral("Topic 40"));
+  EXPECT_EQ(Texts(*Groups.PrivateNode()), names);
+
+  // A node made again after the tree was emptied is a new one, in its place.
+  Groups.ClearGroupNodes();
+  EXPECT_EQ(Groups.FindPrivateNode(QStringLiteral("Topic 41")), nullptr);
+  Groups.GetPrivateNode(QStringLiteral("Topic 41"));
+  EXPECT_EQ(Texts(*Groups.PrivateNode()), QStringList{QStringLiteral("Topic 41")});
 }
 
 } // namespace

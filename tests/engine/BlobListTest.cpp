@@ -73,6 +73,15 @@ TEST(BlobListTest, The501stBlobPushesOutTheFirst) {
   EXPECT_EQ(list.IndexOf(keys[1]), 0);
   EXPECT_EQ(list.IndexOf(keys[500]), 499);
   EXPECT_EQ(dynamic_cast<const TItemBlob&>(list.GetBlob(0)).LowID, 1);
+
+  // Long after the first ones went, every key held still leads to its place.
+  for (int i = 0; i < 1000; ++i) {
+    keys.push_back(list.AddBlob(TItemBlob(i, 0, 1)));
+  }
+  EXPECT_EQ(list.IndexOf(keys[1000]), -1);
+  EXPECT_EQ(list.IndexOf(keys[1001].toLower()), 0);
+  EXPECT_EQ(list.IndexOf(keys[1300]), 299);
+  EXPECT_EQ(list.IndexOf(keys.back()), 499);
 }
 
 TEST(BlobListTest, CapacityChangesTakeEffectOnTheNextAdd) {

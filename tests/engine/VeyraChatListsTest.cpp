@@ -71,3 +71,67 @@ TEST(EngineLists, LookUpsAndTheirCaseRules) {
   EXPECT_EQ(chat.GroupList().Count(), 0);
   EXPECT_EQ(groupChanges, 2);
 }
+
+TEST(EngineLists, IndexesFollowRenamesAndRemovals) {
+  TVeyraChat chat;
+  TNameList& names = chat.NameList();
+  names.Add("Tyrin", 7);
+  names.Add("Vex", 8);
+  names.Add("Nobody", -1);
+  names.Add("NOBODY", -1); // the same unknown name: no second entry
+  names.Add("Ghost", -1);
+  names.Add("Tyrus", 7); // id 7 renamed: the old name is gone
+  EXPECT_EQ(names.Count(), 4);
+  EXPECT_EQ(names.IndexOf("tyrin"), -1);
+  EXPECT_EQ(names.IndexOf("TYRUS"), 0);
+  EXPECT_EQ(names.GetName(7), "Tyrus");
+  EXPECT_EQ(names.GetName(-1), "NOBODY");
+  EXPECT_EQ(names.IndexOf("ghost"), 3);
+  names.Add("Vex", 9); // a second id under a known name: the first one still wins
+  EXPECT_EQ(names.IndexOf("vex"), 1);
+  names.Add("Other", 8); // until the first one is renamed away
+  EXPECT_EQ(names.IndexOf("vex"), 4);
+  names.Clear();
+  EXPECT_EQ(names.IndexOf("vex"), -1);
+  EXPECT_EQ(names.GetName(9), "");
+
+  // Buddies after a removal in the middle keep their indexes in step.
+  TFriendList& buddies = chat.FriendList();
+  for (const char* name : {"Ann", "Bob", "Cid", "Dee"}) {
+    buddies.Add(name, false, true);
+  }
+  buddies.Remove("bob");
+  buddies.Add("Bob", true, true);
+  EXPECT_EQ(buddies.IndexOf("ann"), 0);
+  EXPECT_EQ(buddies.IndexOf("CID"), 1);
+  EXPECT_EQ(buddies.IndexOf("Dee"), 2);
+  EXPECT_EQ(buddies.IndexOf("bob"), 3);
+  EXPECT_TRUE(buddies.GetFriend(3).Online);
+  buddies.Clear();
+  EXPECT_EQ(buddies.IndexOf("ann"), -1);
+
+  // A group renamed by a later join is found by its new name only; a second group of the same
+  // name is found once the first is renamed. Changes are handed out once, in list order.
+  TGroupList& groups = chat.GroupList();
+  groups.Add({0, 0, 0, 0, 1}, "Trade", 0);
+  groups.Add({0, 0, 0, 0, 2}, "Trade", 0);
+  groups.Add({0, 0, 0, 0, 3}, "OOC", 0);
+  EXPECT_EQ(groups.TakeChanges(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(groups.TakeChanges().empty());
+  groups.Add({0, 0, 0, 0, 2}, "Market", kGroupMuteFlags);
+  groups.Add({0, 0, 0, 0, 1}, "Auction", 0);
+  groups.Add({0, 0, 0, 0, 2}, "Market", 0);
+  EXPECT_EQ(groups.TakeChanges(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(groups.IndexOf("Trade"), -1);
+  EXPECT_EQ(groups.IndexOf("Market"), 1);
+  EXPECT_EQ(groups.IndexOf("Auction"), 0);
+  EXPECT_EQ(groups.GetIndex({0, 0, 0, 0, 3}), 2);
+  EXPECT_EQ(groups.GetIndex({0, 0, 0, 0, 4}), -1);
+  groups.Add({0, 0, 0, 0, 4}, "OOC", 0);
+  EXPECT_EQ(groups.IndexOf("OOC"), 2);
+  groups.Add({0, 0, 0, 0, 3}, "Help", 0);
+  EXPECT_EQ(groups.IndexOf("OOC"), 3);
+  groups.Clear();
+  EXPECT_TRUE(groups.TakeChanges().empty());
+  EXPECT_EQ(groups.GetIndex({0, 0, 0, 0, 3}), -1);
+}
