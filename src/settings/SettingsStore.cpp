@@ -1,11 +1,14 @@
 #include "SettingsStore.h"
 
+#include <variant>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "PasswordScramble.h"
+#include "SettingsField.h"
 
 namespace tessra {
 
@@ -22,10 +25,71 @@ void PasswordToStore(TRegistryKey& key, const QString& name, const QString& pass
                  ScramblePassword(TBytes(utf8.constData(), static_cast<size_t>(utf8.size()))));
 }
 
-const QString kFriendsPrefix = QStringLiteral("FriendsTreeView");
-const QString kGroupsPrefix = QStringLiteral("GroupsTreeView");
-const QString kOutputPrefix = QStringLiteral("OutputMemo");
-const QString kInputPrefix = QStringLiteral("InputEdit");
+// Overloads for std::visit: one lambda for each way a field is stored.
+template <class... TVisitors> struct TOverloaded : TVisitors... { using TVisitors::operator()...; };
+
+void ReadField(const TRegistryKey& key, const TSettingField& field, TSettings& s) {
+  const QString name = QLatin1String(field.Name);
+  std::visit(
+      TOverloaded{
+          [&](bool TSettings::*member) { s.*member = key.ReadBool(name, s.*member); },
+          [&](int32_t TSettings::*member) { s.*member = key.ReadInteger(name, s.*member); },
+          [&](TColorCode TSettings::*member) { s.*member = key.ReadDword(name, s.*member); },
+          [&](QString TSettings::*member) { s.*member = key.ReadString(name, s.*member); },
+          [&](TScrambledField scrambled) { s.*scrambled.Field = PasswordFromStore(key, name); },
+          [&](TStringDefaultingTo string) {
+            s.*string.Field = key.ReadString(name, s.*string.Default);
+          },
+          [&](TFontSettings TSettings::*member) { ReadFontGroup(key, name, s.*member); },
+      },
+      field.Member);
+}
+
+void WriteField(TRegistryKey& key, const TSettingField& field, const TSettings& s) {
+  const QString name = QLatin1String(field.Name);
+  std::visit(TOverloaded{
+                 [&](bool TSettings::*member) { key.WriteBool(name, s.*member); },
+                 [&](int32_t TSettings::*member) { key.WriteInteger(name, s.*member); },
+                 [&](TColorCode TSettings::*member) { key.WriteDword(name, s.*member); },
+                 [&](QString TSettings::*member) { key.WriteString(name, s.*member); },
+                 [&](TScrambledField scrambled) { PasswordToStore(key, name, s.*scrambled.Field); },
+                 [&](TStringDefaultingTo string) { key.WriteString(name, s.*string.Field); },
+                 [&](TFontSettings TSettings::*member) { WriteFontGroup(key, name, s.*member); },
+             },
+             field.Member);
+}
+
+void RunLoadHook(TLoadHook hook, const TSettings& s, const TSettingsHooks& hooks) {
+  switch (hook) {
+  case TLoadHook::kNone:
+    return;
+  case TLoadHook::kApplyLayout:
+    if (hooks.ApplyLayout) {
+      hooks.ApplyLayout(s);
+    }
+    return;
+  case TLoadHook::kSetProxy:
+    if (hooks.SetProxy) {
+      hooks.SetProxy(s);
+    }
+    return;
+  case TLoadHook::kApplyConsole:
+    if (hooks.ApplyConsole) {
+      hooks.ApplyConsole(s);
+    }
+    return;
+  case TLoadHook::kApplyFonts:
+    if (hooks.ApplyFonts) {
+      hooks.ApplyFonts(s);
+    }
+    return;
+  case TLoadHook::kSetLogging:
+    if (hooks.SetLogging) {
+      hooks.SetLogging(s.Logging);
+    }
+    return;
+  }
+}
 
 } // namespace
 
@@ -85,95 +149,10 @@ bool LoadSettings(TRegistry& registry, TSettings& settings, const TSettingsHooks
   if (!key) {
     return false;
   }
-  TSettings& s = settings;
-  const TRegistryKey& k = *key;
-  auto readBool = [&k](const char* name, bool& field) {
-    field = k.ReadBool(QLatin1String(name), field);
-  };
-  auto readInt = [&k](const char* name, int32_t& field) {
-    field = k.ReadInteger(QLatin1String(name), field);
-  };
-  auto readString = [&k](const char* name, QString& field) {
-    field = k.ReadString(QLatin1String(name), field);
-  };
-  auto readColor = [&k](const char* name, TColorCode& field) {
-    field = k.ReadDword(QLatin1String(name), field);
-  };
-
-  readBool("AwayLogging", s.AwayLogging);
-  readBool("AwayAutoCancel", s.AwayAutoCancel);
-  readBool("AutoAway", s.AutoAway);
-  readInt("AutoAwayIdle", s.AutoAwayIdle);
-  readString("AutoAwayMessage", s.AutoAwayMessage);
-  readBool("PlaySounds", s.PlaySounds);
-  readString("VeyraDirectory", s.VeyraDirectory);
-  readBool("IgnoreList", s.IgnoreList);
-  readInt("IgnoreMode", s.IgnoreMode);
-  s.IgnoreAllFolder = s.VeyraDirectory;
-  readString("IgnoreAllFolder", s.IgnoreAllFolder);
-  readBool("GroupPanelVisible", s.GroupPanelVisible);
-  readInt("GroupsTreeViewHeight", s.GroupsTreeViewHeight);
-  readInt("InputPanelHeight", s.InputPanelHeight);
-  readBool("StatusBarVisible", s.StatusBarVisible);
-  if (hooks.ApplyLayout) {
-    hooks.ApplyLayout(s);
+  for (const TSettingField& field : SettingsFields()) {
+    ReadField(*key, field, settings);
+    RunLoadHook(field.After, settings, hooks);
   }
-  readString("SocksHost", s.SocksHost);
-  readString("SocksPort", s.SocksPort);
-  readString("SocksUser", s.SocksUser);
-  readString("SocksPass", s.SocksPass);
-  readBool("SocksVer5", s.SocksVer5);
-  readBool("SocksProxy", s.SocksProxy);
-  if (hooks.SetProxy) {
-    hooks.SetProxy(s);
-  }
-  readBool("AutoReconnect", s.AutoReconnect);
-  readInt("ReconnectTimes", s.ReconnectTimes);
-  readInt("ReconnectDelay", s.ReconnectDelay);
-  readString("AutoLoginDimension", s.AutoLoginDimension);
-  readString("AutoLoginUser", s.AutoLoginUser);
-  s.AutoLoginPassword = PasswordFromStore(k, QStringLiteral("AutoLoginPassword"));
-  readInt("OnStartup", s.OnStartup);
-  readString("LastUser", s.LastUser);
-  readString("LastDimension", s.LastDimension);
-  readBool("ParseEmoticons", s.ParseEmoticons);
-  readBool("ParseUrls", s.ParseUrls);
-  readBool("LinkNames", s.LinkNames);
-  readBool("LinkGroups", s.LinkGroups);
-  readBool("TimestampChat", s.TimestampChat);
-  readString("TimestampFormat", s.TimestampFormat);
-  readColor("TimestampColor", s.TimestampColor);
-  readBool("SmoothScrolling", s.SmoothScrolling);
-  readBool("TimestampIndent", s.TimestampIndent);
-  readInt("LineSpacing", s.LineSpacing);
-  if (hooks.ApplyConsole) {
-    hooks.ApplyConsole(s);
-  }
-  ReadFontGroup(k, kFriendsPrefix, s.FriendsTreeViewFont);
-  ReadFontGroup(k, kGroupsPrefix, s.GroupsTreeViewFont);
-  ReadFontGroup(k, kOutputPrefix, s.OutputMemoFont);
-  ReadFontGroup(k, kInputPrefix, s.InputEditFont);
-  readColor("FriendsTreeView_Color", s.FriendsTreeViewColor);
-  readColor("GroupsTreeView_Color", s.GroupsTreeViewColor);
-  readColor("OutputMemo_Color", s.OutputMemoColor);
-  readColor("InputEdit_Color", s.InputEditColor);
-  if (hooks.ApplyFonts) {
-    hooks.ApplyFonts(s);
-  }
-  readBool("Logging", s.Logging);
-  readBool("TimestampLogging", s.TimestampLogging);
-  readString("LoggingFolder", s.LoggingFolder);
-  readBool("LogGroup", s.LogGroup);
-  readBool("LogPrivate", s.LogPrivate);
-  readBool("LogPrivateGroup", s.LogPrivateGroup);
-  readBool("LogSystem", s.LogSystem);
-  readBool("LogError", s.LogError);
-  if (hooks.SetLogging) {
-    hooks.SetLogging(s.Logging);
-  }
-  readBool("NewSignMessages", s.NewSignMessages);
-  readString("ItemDb", s.ItemDb);
-  readBool("ItemQl", s.ItemQl);
   return true;
 }
 
@@ -196,77 +175,9 @@ bool SaveSettings(TRegistry& registry, TSettings& settings, const TSettingsHooks
   if (!key) {
     return false;
   }
-  const TSettings& s = settings;
-  TRegistryKey& k = *key;
-  auto writeBool = [&k](const char* name, bool value) { k.WriteBool(QLatin1String(name), value); };
-  auto writeInt = [&k](const char* name, int32_t value) {
-    k.WriteInteger(QLatin1String(name), value);
-  };
-  auto writeString = [&k](const char* name, const QString& value) {
-    k.WriteString(QLatin1String(name), value);
-  };
-  auto writeColor = [&k](const char* name, TColorCode value) {
-    k.WriteDword(QLatin1String(name), value);
-  };
-
-  writeBool("AwayLogging", s.AwayLogging);
-  writeBool("AwayAutoCancel", s.AwayAutoCancel);
-  writeBool("AutoAway", s.AutoAway);
-  writeInt("AutoAwayIdle", s.AutoAwayIdle);
-  writeString("AutoAwayMessage", s.AutoAwayMessage);
-  writeBool("PlaySounds", s.PlaySounds);
-  writeString("VeyraDirectory", s.VeyraDirectory);
-  writeBool("IgnoreList", s.IgnoreList);
-  writeInt("IgnoreMode", s.IgnoreMode);
-  writeString("IgnoreAllFolder", s.IgnoreAllFolder);
-  writeBool("GroupPanelVisible", s.GroupPanelVisible);
-  writeInt("GroupsTreeViewHeight", s.GroupsTreeViewHeight);
-  writeInt("InputPanelHeight", s.InputPanelHeight);
-  writeBool("StatusBarVisible", s.StatusBarVisible);
-  writeBool("SocksProxy", s.SocksProxy);
-  writeBool("SocksVer5", s.SocksVer5);
-  writeString("SocksHost", s.SocksHost);
-  writeString("SocksPort", s.SocksPort);
-  writeString("SocksUser", s.SocksUser);
-  writeString("SocksPass", s.SocksPass);
-  writeBool("AutoReconnect", s.AutoReconnect);
-  writeInt("ReconnectTimes", s.ReconnectTimes);
-  writeInt("ReconnectDelay", s.ReconnectDelay);
-  writeString("AutoLoginDimension", s.AutoLoginDimension);
-  writeString("AutoLoginUser", s.AutoLoginUser);
-  PasswordToStore(k, QStringLiteral("AutoLoginPassword"), s.AutoLoginPassword);
-  writeInt("OnStartup", s.OnStartup);
-  writeString("LastUser", s.LastUser);
-  writeString("LastDimension", s.LastDimension);
-  writeBool("ParseEmoticons", s.ParseEmoticons);
-  writeBool("ParseUrls", s.ParseUrls);
-  writeBool("LinkNames", s.LinkNames);
-  writeBool("LinkGroups", s.LinkGroups);
-  writeBool("TimestampChat", s.TimestampChat);
-  writeString("TimestampFormat", s.TimestampFormat);
-  writeColor("TimestampColor", s.TimestampColor);
-  writeBool("SmoothScrolling", s.SmoothScrolling);
-  writeBool("TimestampIndent", s.TimestampIndent);
-  writeInt("LineSpacing", s.LineSpacing);
-  WriteFontGroup(k, kFriendsPrefix, s.FriendsTreeViewFont);
-  WriteFontGroup(k, kGroupsPrefix, s.GroupsTreeViewFont);
-  WriteFontGroup(k, kOutputPrefix, s.OutputMemoFont);
-  WriteFontGroup(k, kInputPrefix, s.InputEditFont);
-  writeColor("FriendsTreeView_Color", s.FriendsTreeViewColor);
-  writeColor("GroupsTreeView_Color", s.GroupsTreeViewColor);
-  writeColor("OutputMemo_Color", s.OutputMemoColor);
-  writeColor("InputEdit_Color", s.InputEditColor);
-  writeBool("Logging", s.Logging);
-  writeBool("TimestampLogging", s.TimestampLogging);
-  writeString("LoggingFolder", s.LoggingFolder);
-  writeBool("LogGroup", s.LogGroup);
-  writeBool("LogPrivate", s.LogPrivate);
-  writeBool("LogPrivateGroup", s.LogPrivateGroup);
-  writeBool("LogSystem", s.LogSystem);
-  writeBool("LogError", s.LogError);
-  writeBool("NewSignMessages", s.NewSignMessages);
-  writeString("ItemDb", s.ItemDb);
-  writeBool("ItemQl", s.ItemQl);
+  for (const TSettingField& field : SettingsFields()) {
+    WriteField(*key, field, settings);
+  }
   return true;
 }
 

@@ -1,4 +1,7 @@
+#include <variant>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 
 #include "settings/FileRegistry.h"
 #include "settings/PasswordScramble.h"
+#include "settings/SettingsField.h"
 #include "settings/SettingsStore.h"
 
 namespace tessra {
@@ -113,6 +117,68 @@ TEST_F(SettingsStoreTest, EveryValueSurvivesARestart) {
   // The start-up password is scrambled, the proxy password is not.
   EXPECT_EQ(key->ReadBytes(QStringLiteral("AutoLoginPassword"), {}), ScramblePassword("secret"));
   EXPECT_EQ(key->ReadString(QStringLiteral("SocksPass"), {}), QStringLiteral("plain pass"));
+}
+
+template <class... TVisitors> struct TOverloaded : TVisitors... { using TVisitors::operator()...; };
+
+// Moves the one field an entry of the table names away from its default.
+void ChangeField(const TSettingField& field, TSettings& s) {
+  const auto changeText = [](QString& text) { text += QStringLiteral("-ü"); };
+  std::visit(TOverloaded{
+                 [&](bool TSettings::*member) { s.*member = !(s.*member); },
+                 [&](int32_t TSettings::*member) { s.*member += 7; },
+                 [&](TColorCode TSettings::*member) { s.*member ^= 0x00A5A5A5; },
+                 [&](QString TSettings::*member) { changeText(s.*member); },
+                 [&](TScrambledField scrambled) { changeText(s.*scrambled.Field); },
+                 [&](TStringDefaultingTo string) { changeText(s.*string.Field); },
+                 [&](TFontSettings TSettings::*member) {
+                   TFontSettings& font = s.*member;
+                   font = {font.CharSet + 1,
+                           font.Color ^ 0x00A5A5A5U,
+                           font.Name + QStringLiteral("-ü"),
+                           font.Size + 1,
+                           !font.Bold,
+                           !font.Underline,
+                           !font.Italic,
+                           !font.StrikeOut};
+                 },
+             },
+             field.Member);
+}
+
+// Each entry of the table changed on its own: a value that is written under one field
+// and read into another, or not read at all, shows as a difference.
+TEST_F(SettingsStoreTest, EachFieldOfTheTableSurvivesARestartOnItsOwn) {
+  for (const TSettingField& field : SettingsFields()) {
+    SCOPED_TRACE(field.Name);
+    QFile::remove(Path());
+    TSettings saved;
+    saved.IgnoreAllFolder = saved.VeyraDirectory;
+    saved.LoggingFolder = DefaultLoggingFolder();
+    ChangeField(field, saved);
+    ASSERT_NE(saved, TSettings());
+    {
+      auto registry = Open();
+      ASSERT_TRUE(SaveSettings(*registry, saved));
+    }
+    auto registry = Open();
+    TSettings loaded;
+    ASSERT_TRUE(LoadSettings(*registry, loaded));
+    EXPECT_TRUE(loaded == saved);
+  }
+}
+
+// Two entries for one value name or one field would store one setting twice and lose
+// another without the round trip above noticing.
+TEST(SettingsFieldTest, EachEntryHasAValueNameAndAFieldOfItsOwn) {
+  const auto fields = SettingsFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    for (size_t j = i + 1; j < fields.size(); ++j) {
+      SCOPED_TRACE(std::string(fields[i].Name) + " / " + fields[j].Name);
+      EXPECT_STRNE(fields[i].Name, fields[j].Name);
+      EXPECT_FALSE(fields[i].Member == fields[j].Member);
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, FirstStartGivesEveryDefault) {
