@@ -3,24 +3,19 @@
 #include <algorithm>
 
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/ListIndexError.h"
 #include "engine/NameList.h"
 #include "engine/VeyraChat.h"
 
 namespace tessra {
 
-namespace {
-QString Q(const TBytes& b) {
-  return Quoted(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
-}
-} // namespace
-
 const TFriendInfo& TFriendList::GetFriend(int index) const {
   CheckListIndex(index, Count());
   const TFriendInfo& info = *Items[static_cast<size_t>(index)]->Info;
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("FriendList.GetFriend ") + Quoted(index) + QLatin1Char(' ') +
-                Q(info.Name));
+                QuotedUtf8(info.Name));
   }
   return info;
 }
@@ -45,7 +40,8 @@ void TFriendList::Clear() {
 int TFriendList::IndexOf(const TBytes& name) const {
   const int i = Find(name);
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("FriendList.IndexOf ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+    TraceEngine(QStringLiteral("FriendList.IndexOf ") + QuotedUtf8(name) + QLatin1Char(' ') +
+                Quoted(i));
   }
   return i;
 }
@@ -57,8 +53,8 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
     Items.push_back(std::make_unique<TEntry>(TEntry{name, std::move(entry), NextOrder++}));
     ByName.emplace(FoldedText(name), Items.back().get());
     if (EngineTracing()) {
-      TraceEngine(QStringLiteral("FriendList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                  Quoted(Count() - 1));
+      TraceEngine(QStringLiteral("FriendList.Add adding new ") + QuotedUtf8(name) +
+                  QLatin1Char(' ') + Quoted(Count() - 1));
     }
     if (Engine.OnFriendAdd) {
       // Copy: a handler may change the list while it runs.
@@ -68,7 +64,7 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
   } else {
     Items[static_cast<size_t>(i)]->Info = std::move(entry);
     if (EngineTracing()) {
-      TraceEngine(QStringLiteral("FriendList.Add re-adding ") + Q(name));
+      TraceEngine(QStringLiteral("FriendList.Add re-adding ") + QuotedUtf8(name));
     }
     if (Engine.OnFriendStatusChange) {
       const TFriendInfo info = *Items[static_cast<size_t>(i)]->Info;
@@ -80,7 +76,8 @@ void TFriendList::Add(const TBytes& name, bool online, bool accepted) {
 void TFriendList::Remove(const TBytes& name) {
   const int i = Find(name);
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("FriendList.Remove ") + Q(name) + QLatin1Char(' ') + Quoted(i));
+    TraceEngine(QStringLiteral("FriendList.Remove ") + QuotedUtf8(name) + QLatin1Char(' ') +
+                Quoted(i));
   }
   if (i < 0) {
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/ListIndexError.h"
 #include "engine/VeyraChat.h"
 #include "engine/VeyraChatPacket.h"
@@ -10,9 +11,6 @@
 namespace tessra {
 
 namespace {
-QString Q(const TBytes& b) {
-  return Quoted(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') {
@@ -31,7 +29,7 @@ int HexValue(char c) {
 TBytes TGroupList::GIDToStr(const TGroupId& groupId) {
   TBytes text = GroupIdToText(groupId);
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("GroupList.GIDToStr ") + Q(text));
+    TraceEngine(QStringLiteral("GroupList.GIDToStr ") + QuotedUtf8(text));
   }
   return text;
 }
@@ -41,7 +39,7 @@ const TGroupInfo& TGroupList::GetGroup(int index) const {
   const TGroupInfo& info = *Items[static_cast<size_t>(index)].second;
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("GroupList.GetGroup ") + Quoted(index) + QLatin1Char(' ') +
-                Q(info.Name));
+                QuotedUtf8(info.Name));
   }
   return info;
 }
@@ -54,7 +52,8 @@ TGroupId TGroupList::GetGID(int index) const {
     id[i] = static_cast<uint8_t>(HexValue(key[2 * i]) * 16 + HexValue(key[2 * i + 1]));
   }
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') + Q(key));
+    TraceEngine(QStringLiteral("GroupList.GetGID ") + Quoted(index) + QLatin1Char(' ') +
+                QuotedUtf8(key));
   }
   return id;
 }
@@ -73,7 +72,8 @@ int TGroupList::IndexOf(const TBytes& name) const {
     return *it->second.begin();
   }
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("GroupList.IndexOf ") + Q(name) + QStringLiteral(" not found"));
+    TraceEngine(QStringLiteral("GroupList.IndexOf ") + QuotedUtf8(name) +
+                QStringLiteral(" not found"));
   }
   return -1;
 }
@@ -96,7 +96,7 @@ void TGroupList::Add(const TGroupId& groupId, const TBytes& name, uint32_t flags
     }
     held = std::move(entry);
     if (EngineTracing()) {
-      TraceEngine(QStringLiteral("GroupList.Add re-adding ") + Q(name) + QLatin1Char(' ') +
+      TraceEngine(QStringLiteral("GroupList.Add re-adding ") + QuotedUtf8(name) + QLatin1Char(' ') +
                   Quoted(index));
     }
   } else {
@@ -106,8 +106,8 @@ void TGroupList::Add(const TGroupId& groupId, const TBytes& name, uint32_t flags
     ByName[name].insert(index);
     ChangePending.push_back(false);
     if (EngineTracing()) {
-      TraceEngine(QStringLiteral("GroupList.Add adding new ") + Q(name) + QLatin1Char(' ') +
-                  Quoted(index));
+      TraceEngine(QStringLiteral("GroupList.Add adding new ") + QuotedUtf8(name) +
+                  QLatin1Char(' ') + Quoted(index));
     }
   }
   if (!ChangePending[static_cast<size_t>(index)]) {

@@ -3,18 +3,17 @@
 #include <QEventLoop>
 
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/VeyraChat.h"
 
 namespace tessra {
 
 namespace {
-QString Q(const TBytes& b) {
-  return Quoted(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
-}
 
 // Exit codes of a name wait; 0 means the loop was ended from outside (the
 // application is quitting).
 constexpr int kNameArrived = 1;
+
 } // namespace
 
 bool SameTextIgnoringCase(const TBytes& a, const TBytes& b) {
@@ -63,7 +62,7 @@ int32_t TNameList::GetID(const TBytes& name) {
   int i = IndexOf(name);
   if (i == -1) {
     if (EngineTracing()) {
-      TraceEngine(QStringLiteral("NameList.GetID ") + Q(name) +
+      TraceEngine(QStringLiteral("NameList.GetID ") + QuotedUtf8(name) +
                   QStringLiteral(" not found, requesting"));
     }
     Engine.SendPacketNoWait(std::make_unique<TVeyraChatOutgoingPacket>(
@@ -105,7 +104,8 @@ TBytes TNameList::GetName(int32_t id) const {
     name = Items[static_cast<size_t>(it->second)].first;
   }
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("NameList.GetName ") + Quoted(id) + QLatin1Char(' ') + Q(name));
+    TraceEngine(QStringLiteral("NameList.GetName ") + Quoted(id) + QLatin1Char(' ') +
+                QuotedUtf8(name));
   }
   return name;
 }
@@ -142,7 +142,7 @@ void TNameList::Add(const TBytes& name, int32_t id) {
     }
   }
   if (EngineTracing()) {
-    TraceEngine(QStringLiteral("NameList.Add ") + Q(name) + QLatin1Char(' ') + Quoted(id) +
+    TraceEngine(QStringLiteral("NameList.Add ") + QuotedUtf8(name) + QLatin1Char(' ') + Quoted(id) +
                 QLatin1Char(' ') + Quoted(index));
   }
   WakeWaiters(kNameArrived);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "common/ChatException.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
 
@@ -441,7 +442,7 @@ std::optional<QString> TVoiceBlob::SoundFileName(const QString& gameDirectory) c
     QString name;
     for (const TBytes* part : parts) {
       plain = plain && isPlainName(part);
-      name += QString::fromUtf8(part->data(), static_cast<qsizetype>(part->size()));
+      name += Utf8Text(*part);
       name += QLatin1Char('_');
     }
     if (!plain) {

@@ -5,6 +5,7 @@
 
 #include "common/ChatException.h"
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/ChatConnection.h"
 #include "engine/LoginKey.h"
 #include "engine/VeyraBlob.h"
@@ -47,10 +48,6 @@ const TChatStateInfo kChatStateTable[] = {
     {"Logged In", kAllIncoming, kAllOutgoing},
     {"Disconnecting", Bits({ipLoginCanceled}), 0},
 };
-
-QString FromBytes(const TBytes& b) {
-  return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
-}
 
 QString BoolText(bool value) {
   return value ? QStringLiteral("-1") : QStringLiteral("0");
@@ -389,8 +386,7 @@ std::unique_ptr<TVeyraChatIncomingPacket> TVeyraChat::ReceivePacket() {
         "Malformed packet \"%s\": payload length %s is 0x8000 or more",
         {IncomingPacketTable[IncomingTypeIndex(typeNumber)].Name, std::to_string(length)}));
   }
-  return std::make_unique<TVeyraChatIncomingPacket>(
-      typeNumber, TBytes(payload.constData(), static_cast<size_t>(payload.size())));
+  return std::make_unique<TVeyraChatIncomingPacket>(typeNumber, RawBytes(payload));
 }
 
 bool TVeyraChat::WholePacketBuffered() const {
@@ -687,7 +683,7 @@ TBytes TVeyraChat::MessageData(int outgoingKind, const TTextBlob* blob) const {
 }
 
 void TVeyraChat::Login2(const TBytes& charName) {
-  TraceEngine(QStringLiteral("TVeyraChat.Login2 ") + Quoted(FromBytes(charName)));
+  TraceEngine(QStringLiteral("TVeyraChat.Login2 ") + Quoted(Utf8Text(charName)));
   const int32_t id = Names.GetID(charName);
   SendPacketNoWait(std::make_unique<TVeyraChatOutgoingPacket>(
       opLoginSelectCharacter, std::vector<TPacketParam>{TPacketParam::Integer(id)}));
@@ -695,7 +691,7 @@ void TVeyraChat::Login2(const TBytes& charName) {
 }
 
 void TVeyraChat::SendTell(const TBytes& charName, const TBytes& message, const TTextBlob* blob) {
-  TraceEngine(QStringLiteral("TVeyraChat.SendTell ") + Quoted(FromBytes(charName)));
+  TraceEngine(QStringLiteral("TVeyraChat.SendTell ") + Quoted(Utf8Text(charName)));
   const int32_t id = Names.GetID(charName);
   if (id == -1) {
     return;
@@ -717,7 +713,7 @@ void TVeyraChat::SendGroup(int groupIdx, const TBytes& message, const TTextBlob*
 }
 
 void TVeyraChat::SendGroup2(const TBytes& groupName, const TBytes& message, const TTextBlob* blob) {
-  TraceEngine(QStringLiteral("TVeyraChat.SendGroup2 ") + Quoted(FromBytes(groupName)));
+  TraceEngine(QStringLiteral("TVeyraChat.SendGroup2 ") + Quoted(Utf8Text(groupName)));
   SendGroup(Groups.IndexOf(groupName), message, blob);
 }
 
