@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include "engine/BytesText.h"
+
 namespace tessra {
 
 namespace {
@@ -66,14 +68,14 @@ std::string ReplaceBytes(std::string_view text, std::string_view from, std::stri
 } // namespace
 
 QByteArray ApplyFixUpTables(QByteArrayView bytes) {
-  std::string text(bytes.data(), std::size_t(bytes.size()));
+  std::string text = RawBytes(bytes);
   for (const TFixUp& fixUp : kFirstFixUpTable) {
     text = ReplaceBytes(text, fixUp.From, fixUp.To);
   }
   for (const TFixUp& fixUp : kSecondFixUpTable) {
     text = ReplaceBytes(text, fixUp.From, fixUp.To);
   }
-  return QByteArray(text.data(), qsizetype(text.size()));
+  return RawByteArray(text);
 }
 
 QString DecodeWindows1252(QByteArrayView bytes) {
@@ -99,6 +101,14 @@ QString DecodeChatText(QByteArrayView bytes) {
 
 QByteArray EncodeChatText(const QString& text) {
   return text.toUtf8();
+}
+
+QString DecodeChatBytes(const TBytes& bytes) {
+  return DecodeChatText(ByteView(bytes));
+}
+
+TBytes EncodeChatBytes(const QString& text) {
+  return RawBytes(EncodeChatText(text));
 }
 
 } // namespace tessra

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "engine/Bytes.h"
+
 namespace tessra {
 
 // Chat protocol text is UTF-8 on the wire. Inside the program it is full Unicode, so decoding
@@ -18,6 +20,10 @@ QString DecodeChatText(QByteArrayView bytes);
 
 // UTF-8.
 QByteArray EncodeChatText(const QString& text);
+
+// The two above for text as the engine holds it: chat text to and from wire bytes.
+QString DecodeChatBytes(const TBytes& bytes);
+TBytes EncodeChatBytes(const QString& text);
 
 // The repair step of DecodeChatText on its own: both fix-up tables applied to the raw bytes.
 QByteArray ApplyFixUpTables(QByteArrayView bytes);

@@ -106,7 +106,7 @@ void TLinkDispatcher::ShowItemReference(const TItemBlob& blob) {
 }
 
 void TLinkDispatcher::ShowTextReference(const TTextBlob& blob) {
-  QString text = DecodeChatText(QByteArrayView(blob.Text.data(), qsizetype(blob.Text.size())));
+  QString text = DecodeChatBytes(blob.Text);
   text.replace(QLatin1Char('\t'), QLatin1Char(' '));
   if (Actions.ShowReference) {
     Actions.ShowReference(text);

@@ -250,8 +250,7 @@ QString TReferences::ReferenceLinkStart(const QString& key, const QString& hint)
 }
 
 QString TReferences::AddTextReference(const QString& text) {
-  const QByteArray bytes = EncodeChatText(text);
-  const TTextBlob blob(TBytes(bytes.constData(), std::size_t(bytes.size())));
+  const TTextBlob blob(EncodeChatBytes(text));
   const QString key = Blobs.AddBlob(blob);
   if (!key.isEmpty() && Request.Take(MessageSender)) {
     TraceApp(QStringLiteral("Reference request answered by ") + MessageSender);

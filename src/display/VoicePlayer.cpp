@@ -5,6 +5,7 @@
 #include "common/Trace.h"
 #include "display/SoundOutput.h"
 #include "display/TextTransforms.h"
+#include "engine/BytesText.h"
 #include "engine/VeyraBlob.h"
 
 namespace tessra {
@@ -33,10 +34,8 @@ QString TVoicePlayer::FallbackFileName(const TVoiceBlob& blob, const QString& ga
   if (!folder.endsWith(QLatin1Char('/'))) {
     folder += QLatin1Char('/');
   }
-  return QDir::toNativeSeparators(
-      folder + QStringLiteral("cd_image/sound/sfx/player/") +
-      QString::fromUtf8(blob.Sound.data(), qsizetype(blob.Sound.size())) +
-      QStringLiteral("_01.wav"));
+  return QDir::toNativeSeparators(folder + QStringLiteral("cd_image/sound/sfx/player/") +
+                                  Utf8Text(blob.Sound) + QStringLiteral("_01.wav"));
 }
 
 } // namespace tessra

@@ -49,6 +49,17 @@ TEST(ChatTextCodec, EncodesUtf8AndRoundTrips) {
   EXPECT_EQ(DecodeChatText(EncodeChatText(text)), text);
 }
 
+// The wire-bytes pair is the codec itself, not a plain UTF-8 read: a byte that is not UTF-8
+// is read as Windows-1252 (0x80 is the euro sign), and a zero byte stays in the text.
+TEST(ChatTextCodec, WireBytesGoThroughTheSameCodec) {
+  const TBytes bytes("\x80 \0x", 4);
+  EXPECT_EQ(DecodeChatBytes(bytes),
+            QString(QChar(0x20AC)) + QLatin1Char(' ') + QChar(0) + QLatin1Char('x'));
+  const QString text = QStringLiteral("\u00C4 \u20AC");
+  EXPECT_EQ(EncodeChatBytes(text), TBytes("\xC3\x84 \xE2\x82\xAC"));
+  EXPECT_EQ(DecodeChatBytes(EncodeChatBytes(text)), text);
+}
+
 TEST(ChatTextCodec, AnyByteSequenceDecodes) {
   // Every single byte and every pair: decoding never fails and never gives more characters
   // than bytes (a Windows-1252 read is one character per byte).
