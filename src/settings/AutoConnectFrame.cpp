@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "OptionsHost.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
 
@@ -129,8 +130,7 @@ void TAutoConnectFrame::LoadOptions() {
   UserNameCombo->setCurrentText(s.LastUser);
   const TBytes password = logins.GetLoginPassword(s.LastUser);
   if (!password.empty()) {
-    PasswordEdit->setText(
-        QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size())));
+    PasswordEdit->setText(Utf8Text(password));
   }
 
   FillDimensions();

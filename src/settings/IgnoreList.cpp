@@ -10,6 +10,7 @@
 
 #include "common/ChatException.h"
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/VeyraChat.h"
 
 namespace tessra {
@@ -93,12 +94,11 @@ QString RecaseName(const QString& name) {
 // --- the engine's names ------------------------------------------------------------------------
 
 QString TIgnoreList::TEngineNames::GetName(int32_t id) const {
-  const TBytes name = Engine.NameList().GetName(id);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return Utf8Text(Engine.NameList().GetName(id));
 }
 
 int32_t TIgnoreList::TEngineNames::GetID(const QString& name) {
-  const int32_t id = Engine.NameList().GetID(name.toUtf8().toStdString());
+  const int32_t id = Engine.NameList().GetID(Utf8Bytes(name));
   // The server answers an unknown name with -1; a wait that ended with the connection gives -1
   // too, and writing that would turn a listed name into "no such character".
   if (id == -1 && Engine.State() != TChatState::csLoggedIn) {
@@ -110,13 +110,12 @@ int32_t TIgnoreList::TEngineNames::GetID(const QString& name) {
 
 std::optional<TIgnoreList::TBuddy>
 TIgnoreList::TEngineNames::FindFriend(const QString& name) const {
-  const int index = Engine.FriendList().IndexOf(name.toUtf8().toStdString());
+  const int index = Engine.FriendList().IndexOf(Utf8Bytes(name));
   if (index < 0) {
     return std::nullopt;
   }
   const TFriendInfo& info = Engine.FriendList().GetFriend(index);
-  return TBuddy{QString::fromUtf8(info.Name.data(), static_cast<qsizetype>(info.Name.size())),
-                info.Online, info.Accepted};
+  return TBuddy{Utf8Text(info.Name), info.Online, info.Accepted};
 }
 
 // --- the list ----------------------------------------------------------------------------------

@@ -14,16 +14,9 @@
 #include "EnterIsOk.h"
 #include "ServerForm.h"
 #include "ServersForm.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
-
-namespace {
-
-QString BytesToText(const TBytes& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
 
 TLoginForm::TLoginForm(QWidget* parent, const TLoginArray& logins, TDimensionList& dimensions,
                        TDimensionInfo*& current, const QString& lastUser,
@@ -117,7 +110,7 @@ TDimensionInfo* TLoginForm::SelectedDimension() const {
 
 void TLoginForm::UserNameChanged(const QString& text) {
   const TBytes password = Logins.GetLoginPassword(text);
-  PasswordBox->setText(BytesToText(password));
+  PasswordBox->setText(Utf8Text(password));
   Remember->setChecked(!password.empty());
 }
 

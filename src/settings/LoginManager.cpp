@@ -5,21 +5,9 @@
 #include "LoginStore.h"
 #include "ServerForm.h"
 #include "ServersForm.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
-
-namespace {
-
-QString Text(const TBytes& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-TBytes Bytes(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return TBytes(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
-
-} // namespace
 
 TLoginManager::TLoginManager(TVeyraChat& chat, TSettings& settings, TPrompt& prompt,
                              QWidget* dialogParent)
@@ -63,8 +51,8 @@ bool TLoginManager::ShowLoginDialog() {
   }
   try {
     Chat.Dimension = form.SelectedDimension();
-    Chat.UserName = Bytes(form.UserName());
-    Chat.Password = Bytes(form.Password());
+    Chat.UserName = Utf8Bytes(form.UserName());
+    Chat.Password = Utf8Bytes(form.Password());
     RememberPassword = form.RememberPassword();
     Connect();
   } catch (...) {
@@ -80,9 +68,9 @@ bool TLoginManager::SelectCharacter(QString& currentChar) {
   QStringList characters;
   const TCharList& list = Chat.CharList();
   for (int i = 0; i < list.Count(); ++i) {
-    characters.append(Text(list.GetChar(i).Name));
+    characters.append(Utf8Text(list.GetChar(i).Name));
   }
-  TCharSelForm form(DialogParent, characters, GetLastCharacter(Text(Chat.UserName)), Prompt);
+  TCharSelForm form(DialogParent, characters, GetLastCharacter(Utf8Text(Chat.UserName)), Prompt);
   if (Prompt.ExecDialog(form) != QDialog::Accepted) {
     if (OnUserDisconnect) {
       OnUserDisconnect(*this);
@@ -93,9 +81,9 @@ bool TLoginManager::SelectCharacter(QString& currentChar) {
   }
   currentChar = form.CharacterName();
   if (Login2Engine) {
-    Login2Engine(Chat, Bytes(currentChar));
+    Login2Engine(Chat, Utf8Bytes(currentChar));
   } else {
-    Chat.Login2(Bytes(currentChar));
+    Chat.Login2(Utf8Bytes(currentChar));
   }
   return true;
 }
@@ -114,7 +102,7 @@ std::unique_ptr<TDimensionInfo> TLoginManager::NewDimension() {
 }
 
 void TLoginManager::RecordLogin() {
-  Settings.LastUser = Text(Chat.UserName);
+  Settings.LastUser = Utf8Text(Chat.UserName);
   if (Chat.Dimension != nullptr) {
     Settings.LastDimension = Chat.Dimension->Name;
   }
@@ -139,8 +127,8 @@ bool TLoginManager::RunStartupLogin() {
   }
   RememberPassword = true;
   Chat.Dimension = dimensions.Get(index);
-  Chat.UserName = Bytes(Settings.AutoLoginUser);
-  Chat.Password = Bytes(Settings.AutoLoginPassword);
+  Chat.UserName = Utf8Bytes(Settings.AutoLoginUser);
+  Chat.Password = Utf8Bytes(Settings.AutoLoginPassword);
   if (OnStartupLogin) {
     OnStartupLogin(*this);
   }

@@ -1,5 +1,7 @@
 #include "RegistryKey.h"
 
+#include "engine/BytesText.h"
+
 namespace tessra {
 
 TBytes TRegistryKey::ReadBytes(const QString& name, const TBytes& defaultValue) const {
@@ -14,12 +16,11 @@ TBytes TRegistryKey::ReadBytes(const QString& name, const TBytes& defaultValue) 
       break;
     }
   }
-  const QByteArray bytes = narrow ? text.toLatin1() : text.toUtf8();
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return narrow ? Latin1Bytes(text) : Utf8Bytes(text);
 }
 
 void TRegistryKey::WriteBytes(const QString& name, const TBytes& value) {
-  WriteString(name, QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
+  WriteString(name, Latin1Text(value));
 }
 
 } // namespace tessra

@@ -9,20 +9,18 @@
 
 #include "PasswordScramble.h"
 #include "SettingsField.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
 
 namespace {
 
 QString PasswordFromStore(const TRegistryKey& key, const QString& name) {
-  const TBytes plain = UnscramblePassword(key.ReadBytes(name, TBytes()));
-  return QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+  return Utf8Text(UnscramblePassword(key.ReadBytes(name, TBytes())));
 }
 
 void PasswordToStore(TRegistryKey& key, const QString& name, const QString& password) {
-  const QByteArray utf8 = password.toUtf8();
-  key.WriteBytes(name,
-                 ScramblePassword(TBytes(utf8.constData(), static_cast<size_t>(utf8.size()))));
+  key.WriteBytes(name, ScramblePassword(Utf8Bytes(password)));
 }
 
 // Overloads for std::visit: one lambda for each way a field is stored.
