@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/ChatException.h"
+#include "engine/BytesText.h"
 #include "engine/VeyraBlob.h"
 
 #ifdef Q_OS_UNIX
@@ -17,11 +18,6 @@
 namespace tessra {
 
 namespace {
-
-// Wire text is UTF-8; bytes that are not become U+FFFD.
-QString Text(const TBytes& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 TBytes Bytes(const std::string& s) {
   return s;
@@ -38,28 +34,27 @@ QJsonValue BlobJson(const TBlob* blob) {
     o[QStringLiteral("HiID")] = item->HiID;
     o[QStringLiteral("QL")] = item->QL;
   } else if (const auto* text = dynamic_cast<const TTextBlob*>(blob)) {
-    o[QStringLiteral("Text")] = Text(text->Text);
+    o[QStringLiteral("Text")] = Utf8Text(text->Text);
     o[QStringLiteral("Value")] = text->Value;
   } else if (const auto* voice = dynamic_cast<const TVoiceBlob*>(blob)) {
-    o[QStringLiteral("Breed")] = Text(voice->Breed);
-    o[QStringLiteral("Gender")] = Text(voice->Gender);
-    o[QStringLiteral("Qualifier")] = Text(voice->Qualifier);
-    o[QStringLiteral("Sound")] = Text(voice->Sound);
+    o[QStringLiteral("Breed")] = Utf8Text(voice->Breed);
+    o[QStringLiteral("Gender")] = Utf8Text(voice->Gender);
+    o[QStringLiteral("Qualifier")] = Utf8Text(voice->Qualifier);
+    o[QStringLiteral("Sound")] = Utf8Text(voice->Sound);
   } else if (const auto* strings = dynamic_cast<const TStringsBlob*>(blob)) {
     QJsonArray list;
     for (const auto& s : strings->Strings) {
-      list.append(Text(s));
+      list.append(Utf8Text(s));
     }
     o[QStringLiteral("Strings")] = list;
   } else if (const auto* unknown = dynamic_cast<const TUnknownBlob*>(blob)) {
-    o[QStringLiteral("Data")] = QString::fromLatin1(
-        QByteArray(unknown->Data.data(), static_cast<qsizetype>(unknown->Data.size())).toHex());
+    o[QStringLiteral("Data")] = QString::fromLatin1(RawByteArray(unknown->Data).toHex());
   }
   return o;
 }
 
 QJsonObject FriendJson(const TFriendInfo& f) {
-  return QJsonObject{{QStringLiteral("Name"), Text(f.Name)},
+  return QJsonObject{{QStringLiteral("Name"), Utf8Text(f.Name)},
                      {QStringLiteral("Online"), f.Online},
                      {QStringLiteral("Accepted"), f.Accepted}};
 }
@@ -97,7 +92,7 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
         found = found || SameTextIgnoringCase(chat.CharList().GetChar(i).Name, character);
       }
       if (!found) {
-        Error(QStringLiteral("the account has no character named ") + Text(character));
+        Error(QStringLiteral("the account has no character named ") + Utf8Text(character));
         LoginFailed = true;
         chat.Disconnect();
         return;
@@ -114,7 +109,7 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
   };
   Chat.OnLoginError = [this](TVeyraChat&, const TBytes& message) {
     LoginFailed = true;
-    Emit(QStringLiteral("LoginError"), {{QStringLiteral("Message"), Text(message)}});
+    Emit(QStringLiteral("LoginError"), {{QStringLiteral("Message"), Utf8Text(message)}});
   };
   Chat.OnDisconnect = [this](TVeyraChat&) {
     Emit(QStringLiteral("Disconnect"), {});
@@ -127,36 +122,36 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
     Error(QString::fromUtf8(e.what()));
   };
   Chat.OnSystemMessage = [this](TVeyraChat&, const TBytes& message) {
-    Emit(QStringLiteral("SystemMessage"), {{QStringLiteral("Message"), Text(message)}});
+    Emit(QStringLiteral("SystemMessage"), {{QStringLiteral("Message"), Utf8Text(message)}});
   };
   Chat.OnPrivateMessage = [this](TVeyraChat&, const TBytes& who, const TBytes& message,
                                  const TBlob* blob) {
-    Emit(QStringLiteral("PrivateMessage"), {{QStringLiteral("CharName"), Text(who)},
-                                            {QStringLiteral("Message"), Text(message)},
+    Emit(QStringLiteral("PrivateMessage"), {{QStringLiteral("CharName"), Utf8Text(who)},
+                                            {QStringLiteral("Message"), Utf8Text(message)},
                                             {QStringLiteral("Blob"), BlobJson(blob)}});
   };
   Chat.OnOfflinePrivMessage = [this](TVeyraChat&, const TBytes& who, const TBytes& message,
                                      const TStringsBlob* blob) {
-    Emit(QStringLiteral("OfflinePrivMessage"), {{QStringLiteral("CharName"), Text(who)},
-                                                {QStringLiteral("Message"), Text(message)},
+    Emit(QStringLiteral("OfflinePrivMessage"), {{QStringLiteral("CharName"), Utf8Text(who)},
+                                                {QStringLiteral("Message"), Utf8Text(message)},
                                                 {QStringLiteral("Blob"), BlobJson(blob)}});
   };
   Chat.OnGroupMessage = [this](TVeyraChat& chat, int groupIdx, const TBytes& who,
                                const TBytes& message, const TBlob* blob) {
     const QString group = groupIdx >= 0 && groupIdx < chat.GroupList().Count()
-                              ? Text(chat.GroupList().GetGroup(groupIdx).Name)
+                              ? Utf8Text(chat.GroupList().GetGroup(groupIdx).Name)
                               : QString();
     Emit(QStringLiteral("GroupMessage"), {{QStringLiteral("GroupIdx"), groupIdx},
                                           {QStringLiteral("GroupName"), group},
-                                          {QStringLiteral("CharName"), Text(who)},
-                                          {QStringLiteral("Message"), Text(message)},
+                                          {QStringLiteral("CharName"), Utf8Text(who)},
+                                          {QStringLiteral("Message"), Utf8Text(message)},
                                           {QStringLiteral("Blob"), BlobJson(blob)}});
   };
   Chat.OnGroupListChange = [this](TVeyraChat& chat) {
     QJsonArray groups;
     for (int i = 0; i < chat.GroupList().Count(); ++i) {
       const TGroupInfo& g = chat.GroupList().GetGroup(i);
-      groups.append(QJsonObject{{QStringLiteral("Name"), Text(g.Name)},
+      groups.append(QJsonObject{{QStringLiteral("Name"), Utf8Text(g.Name)},
                                 {QStringLiteral("Flags"), static_cast<qint64>(g.Flags)},
                                 {QStringLiteral("Muted"), g.Muted}});
     }
@@ -172,24 +167,24 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
     Emit(QStringLiteral("FriendStatusChange"), FriendJson(f));
   };
   Chat.OnPrivateGroupInvite = [this](TVeyraChat&, const TBytes& group) {
-    Emit(QStringLiteral("PrivateGroupInvite"), {{QStringLiteral("GroupName"), Text(group)}});
+    Emit(QStringLiteral("PrivateGroupInvite"), {{QStringLiteral("GroupName"), Utf8Text(group)}});
   };
   Chat.OnPrivateGroupKick = [this](TVeyraChat&, const TBytes& group) {
-    Emit(QStringLiteral("PrivateGroupKick"), {{QStringLiteral("GroupName"), Text(group)}});
+    Emit(QStringLiteral("PrivateGroupKick"), {{QStringLiteral("GroupName"), Utf8Text(group)}});
   };
   Chat.OnPrivateGroupJoin = [this](TVeyraChat&, const TBytes& group, const TBytes& who) {
-    Emit(QStringLiteral("PrivateGroupJoin"),
-         {{QStringLiteral("GroupName"), Text(group)}, {QStringLiteral("CharName"), Text(who)}});
+    Emit(QStringLiteral("PrivateGroupJoin"), {{QStringLiteral("GroupName"), Utf8Text(group)},
+                                              {QStringLiteral("CharName"), Utf8Text(who)}});
   };
   Chat.OnPrivateGroupLeave = [this](TVeyraChat&, const TBytes& group, const TBytes& who) {
-    Emit(QStringLiteral("PrivateGroupLeave"),
-         {{QStringLiteral("GroupName"), Text(group)}, {QStringLiteral("CharName"), Text(who)}});
+    Emit(QStringLiteral("PrivateGroupLeave"), {{QStringLiteral("GroupName"), Utf8Text(group)},
+                                               {QStringLiteral("CharName"), Utf8Text(who)}});
   };
   Chat.OnPrivateGroupMessage = [this](TVeyraChat&, const TBytes& group, const TBytes& who,
                                       const TBytes& message, const TBlob* blob) {
-    Emit(QStringLiteral("PrivateGroupMessage"), {{QStringLiteral("GroupName"), Text(group)},
-                                                 {QStringLiteral("CharName"), Text(who)},
-                                                 {QStringLiteral("Message"), Text(message)},
+    Emit(QStringLiteral("PrivateGroupMessage"), {{QStringLiteral("GroupName"), Utf8Text(group)},
+                                                 {QStringLiteral("CharName"), Utf8Text(who)},
+                                                 {QStringLiteral("Message"), Utf8Text(message)},
                                                  {QStringLiteral("Blob"), BlobJson(blob)}});
   };
 }
@@ -308,7 +303,7 @@ void TChatCli::RunCommand(const TCliCommand& c) {
   } else if (c.Name == "lookup") {
     const int32_t id = Chat.NameList().GetID(w);
     Emit(QStringLiteral("Lookup"),
-         {{QStringLiteral("Name"), Text(w)}, {QStringLiteral("Id"), static_cast<qint64>(id)}});
+         {{QStringLiteral("Name"), Utf8Text(w)}, {QStringLiteral("Id"), static_cast<qint64>(id)}});
   } else if (c.Name == "ping") {
     Chat.Ping();
   } else if (c.Name == "quit") {

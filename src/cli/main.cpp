@@ -5,9 +5,11 @@
 #include <QTimer>
 
 #include "cli/ChatCli.h"
+#include "engine/BytesText.h"
 
 using tessra::TChatCli;
 using tessra::TCliOptions;
+using tessra::Utf8Bytes;
 
 namespace {
 
@@ -70,13 +72,13 @@ int main(int argc, char* argv[]) {
   if (options.Host.isEmpty() || !portOk || options.Port <= 0 || options.Port > 65535) {
     return Fail(QStringLiteral("--host and a --port between 1 and 65535 are required"));
   }
-  options.User = parser.value(user).toStdString();
+  options.User = Utf8Bytes(parser.value(user));
   if (options.User.empty() || !parser.isSet(passwordEnv)) {
     return Fail(QStringLiteral("--user and --password-env are required"));
   }
   options.Password =
-      qEnvironmentVariable(parser.value(passwordEnv).toUtf8().constData()).toUtf8().toStdString();
-  options.Character = parser.value(character).toStdString();
+      Utf8Bytes(qEnvironmentVariable(parser.value(passwordEnv).toUtf8().constData()));
+  options.Character = Utf8Bytes(parser.value(character));
   options.ServerKeyHex = parser.value(serverKey).toLower().toStdString();
   if (parser.isSet(socks)) {
     const QString value = parser.value(socks);

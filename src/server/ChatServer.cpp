@@ -9,6 +9,7 @@
 
 #include "common/ChatException.h"
 #include "common/Trace.h"
+#include "engine/BytesText.h"
 #include "engine/LoginKey.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChatPacket.h"
@@ -418,7 +419,7 @@ void TChatServer::HandleSelectCharacter(TServerSession& session, int32_t id) {
 }
 
 void TChatServer::LogIn(TServerSession& session, TCharacter& me) {
-  TraceEngine(QStringLiteral("TChatServer.LogIn ") + QString::fromStdString(me.Name));
+  TraceEngine(QStringLiteral("TChatServer.LogIn ") + Utf8Text(me.Name));
   me.Session = &session;
   session.CharacterId = me.Id;
   session.SetPhase(TServerSession::TPhase::LoggedIn);
@@ -457,7 +458,7 @@ void TChatServer::LogIn(TServerSession& session, TCharacter& me) {
 }
 
 void TChatServer::LogOut(TCharacter& me) {
-  TraceEngine(QStringLiteral("TChatServer.LogOut ") + QString::fromStdString(me.Name));
+  TraceEngine(QStringLiteral("TChatServer.LogOut ") + Utf8Text(me.Name));
   me.Session = nullptr;
   // Its own private group ends; it leaves every other one.
   PrivateGroupKickAll(me);

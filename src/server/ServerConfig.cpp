@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 
 #include "common/ChatException.h"
+#include "engine/BytesText.h"
 
 namespace tessra {
 
@@ -33,7 +34,7 @@ constexpr char kDefaultConfig[] = R"json({
 
 // Names travel in 16-bit length fields; a name is also shown everywhere, so
 // keep it short.
-constexpr qsizetype kMaxNameLength = 64;
+constexpr size_t kMaxNameLength = 64;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw TChatException("Configuration: " + what);
@@ -53,11 +54,11 @@ TBytes ReadName(const QJsonValue& value, const std::string& where) {
   if (!value.isString()) {
     Fail(where + " needs a name");
   }
-  const QByteArray utf8 = value.toString().toUtf8();
-  if (utf8.isEmpty() || utf8.size() > kMaxNameLength) {
+  TBytes name = Utf8Bytes(value.toString());
+  if (name.empty() || name.size() > kMaxNameLength) {
     Fail(where + " has an empty name or one longer than 64 bytes");
   }
-  return utf8.toStdString();
+  return name;
 }
 
 int64_t ReadInteger(const QJsonObject& o, const char* key, int64_t fallback, int64_t low,
@@ -180,7 +181,7 @@ TServerConfig ParseServerConfig(const QByteArray& json) {
     if (!password.isString() || password.toString().isEmpty()) {
       Fail("account \"" + account.Name + "\" needs a password");
     }
-    account.Password = password.toString().toUtf8().toStdString();
+    account.Password = Utf8Bytes(password.toString());
     for (const QJsonValue& c : ArrayOf(o, "characters")) {
       account.Characters.push_back(ReadCharacter(c, "a character of \"" + account.Name + "\""));
       addCharacter(account.Characters.back(), "character");
@@ -231,7 +232,7 @@ TServerConfig ParseServerConfig(const QByteArray& json) {
   }
   const QJsonObject buddyObject = buddies.toObject();
   for (auto it = buddyObject.begin(); it != buddyObject.end(); ++it) {
-    const TBytes owner = it.key().toUtf8().toStdString();
+    const TBytes owner = Utf8Bytes(it.key());
     checkExists(owner, "the buddy lists");
     if (!it.value().isArray()) {
       Fail("the buddy list of \"" + owner + "\" must be an array");
