@@ -43,8 +43,7 @@ QString AwayMessageLine(const QString& sender, const TAwayMessage& message,
   const QString link = QStringLiteral(R"(<a name="charlink" effect="0" params=")") + sender +
                        QStringLiteral(R"(" hint="Query )") + sender + QStringLiteral(R"(">)") +
                        sender + QStringLiteral("</a>");
-  const TBytes& bytes = message.Text();
-  QString body = DecodeChatText(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  QString body = DecodeChatBytes(message.Text());
   body.replace(QStringLiteral("&quot;"), QStringLiteral("\""), Qt::CaseInsensitive);
   body = references.ParseReferences(body, message.Blob());
   body = references.ParseNewItemReference(body);

@@ -28,24 +28,13 @@
 #include "display/RichTextTransforms.h"
 #include "display/TextTransforms.h"
 #include "display/VoicePlayer.h"
+#include "engine/BytesText.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
 #include "settings/ColorCode.h"
 #include "settings/SettingsStore.h"
 
 namespace tessra {
-
-namespace {
-
-TBytes ToBytes(const QByteArray& bytes) {
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-TBytes NameBytes(const QString& name) {
-  return ToBytes(EncodeChatText(name));
-}
-
-} // namespace
 
 TChatWiring::TChatWiring(TMainForm& form, QTreeWidget& friendsView, QTreeWidget& groupsView)
     : Form(form), Chat(*form.Chat), Icons(std::make_unique<TTreeIcons>()),
@@ -197,8 +186,7 @@ void TChatWiring::Wire() {
       TReferences& Refs;
       ~TSenderScope() { Refs.MessageSender.clear(); }
     } scope{*ReferenceParsers};
-    ReferenceParsers->MessageSender =
-        DecodeChatText(QByteArrayView(n.data(), static_cast<qsizetype>(n.size())));
+    ReferenceParsers->MessageSender = DecodeChatBytes(n);
     ResolveIgnoredIds();
     if (showPrivate) {
       showPrivate(s, n, m, b);
@@ -340,7 +328,7 @@ void TChatWiring::FocusInput() {
 }
 
 bool TChatWiring::HasPublicGroup(const QString& name) const {
-  return Chat.GroupList().IndexOf(NameBytes(name)) >= 0;
+  return Chat.GroupList().IndexOf(EncodeChatBytes(name)) >= 0;
 }
 
 bool TChatWiring::HasPrivateGroup(const QString& name) const {
@@ -369,7 +357,7 @@ void TChatWiring::SendComposed(
 
 void TChatWiring::SendTell(const QString& name, const QString& text) {
   SendComposed(text, [&](const QByteArray& bytes, const TTextBlob* blob) {
-    Chat.SendTell(NameBytes(name), ToBytes(bytes), blob);
+    Chat.SendTell(EncodeChatBytes(name), RawBytes(bytes), blob);
   });
   // The echo shows the tell as it was sent, without the client tag.
   Form.ChatPresenter->AddSentTellLine(name, PrepareOutgoingText(text), nullptr);
@@ -380,7 +368,7 @@ void TChatWiring::SendTell(const QString& name, const QString& text) {
 
 void TChatWiring::SendPublic(const QString& groupName, const QString& text) {
   SendComposed(text, [&](const QByteArray& bytes, const TTextBlob* blob) {
-    Chat.SendGroup2(NameBytes(groupName), ToBytes(bytes), blob);
+    Chat.SendGroup2(EncodeChatBytes(groupName), RawBytes(bytes), blob);
   });
   if (OnMessageSent) {
     OnMessageSent(false);
@@ -389,7 +377,7 @@ void TChatWiring::SendPublic(const QString& groupName, const QString& text) {
 
 void TChatWiring::SendPrivate(const QString& groupName, const QString& text) {
   SendComposed(text, [&](const QByteArray& bytes, const TTextBlob* blob) {
-    Chat.PrivateGroupMessage(NameBytes(groupName), ToBytes(bytes), blob);
+    Chat.PrivateGroupMessage(EncodeChatBytes(groupName), RawBytes(bytes), blob);
   });
   if (OnMessageSent) {
     OnMessageSent(false);
@@ -415,11 +403,11 @@ QString TChatWiring::CurrentChar() const {
 }
 
 void TChatWiring::AddFRiend(const QString& name, bool accepted) {
-  Chat.AddFRiend(NameBytes(name), accepted);
+  Chat.AddFRiend(EncodeChatBytes(name), accepted);
 }
 
 void TChatWiring::RemoveFriend(const QString& name) {
-  Chat.RemoveFriend(NameBytes(name));
+  Chat.RemoveFriend(EncodeChatBytes(name));
 }
 
 void TChatWiring::Query(const QString& name) {

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 
 #include "common/ChatException.h"
+#include "engine/BytesText.h"
 #include "engine/DimensionList.h"
 #include "server/ChatServer.h"
 #include "server/DemoDirector.h"
@@ -75,7 +76,7 @@ void TDemoMode::WriteSettings() const {
     key->WriteString(QStringLiteral("LoggingFolder"), QDir::toNativeSeparators(LogsPath + '/'));
   }
   TLoginArray logins;
-  logins.SetLoginPassword(kAccount, kPassword.toStdString());
+  logins.SetLoginPassword(kAccount, Utf8Bytes(kPassword));
   logins.SetLastCharacter(kAccount, kCharacter);
   SaveLogins(registry, logins);
   if (!registry.Flush()) {

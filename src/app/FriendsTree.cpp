@@ -14,10 +14,6 @@ namespace {
 
 enum TBranch { kOnline = 0, kOffline = 1, kUnknown = 2, kIgnoring = 3 };
 
-QString FromBytes(const TBytes& bytes) {
-  return DecodeChatText(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 } // namespace
 
 TFriendsTree::TFriendsTree(QTreeWidget& tree, const TTreeIcons& icons, const QLocale& locale)
@@ -110,15 +106,15 @@ void TFriendsTree::AppendIgnored(const QString& name) {
 }
 
 void TFriendsTree::VeyraChatFriendAdd(TVeyraChat&, const TFriendInfo& friendInfo) {
-  AddFriend(FromBytes(friendInfo.Name), friendInfo.Online, friendInfo.Accepted);
+  AddFriend(DecodeChatBytes(friendInfo.Name), friendInfo.Online, friendInfo.Accepted);
 }
 
 void TFriendsTree::VeyraChatFriendRemove(TVeyraChat&, const TFriendInfo& friendInfo) {
-  RemoveBuddyNode(FromBytes(friendInfo.Name));
+  RemoveBuddyNode(DecodeChatBytes(friendInfo.Name));
 }
 
 void TFriendsTree::VeyraChatFriendStatusChange(TVeyraChat&, const TFriendInfo& friendInfo) {
-  const QString name = FromBytes(friendInfo.Name);
+  const QString name = DecodeChatBytes(friendInfo.Name);
   RemoveBuddyNode(name);
   AddFriend(name, friendInfo.Online, friendInfo.Accepted);
 }

@@ -22,15 +22,6 @@ enum TBranch { kPublic = 0, kPrivate = 1 };
 
 constexpr int kGroupNodeType = QTreeWidgetItem::UserType + 7;
 
-TBytes ToBytes(const QString& text) {
-  const QByteArray bytes = EncodeChatText(text);
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString FromBytes(const TBytes& bytes) {
-  return DecodeChatText(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 bool SameName(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -214,14 +205,14 @@ void TGroupsTree::RemovePrivateGroup(const QString& groupName) {
 }
 
 void TGroupsTree::MuteGroup(const QString& groupName) {
-  const int index = Chat.GroupList().IndexOf(ToBytes(groupName));
+  const int index = Chat.GroupList().IndexOf(EncodeChatBytes(groupName));
   if (index >= 0 && !Chat.GroupList().GetGroup(index).Muted) {
     Chat.IgnoreGroup(index);
   }
 }
 
 void TGroupsTree::ListenGroup(const QString& groupName) {
-  const int index = Chat.GroupList().IndexOf(ToBytes(groupName));
+  const int index = Chat.GroupList().IndexOf(EncodeChatBytes(groupName));
   if (index >= 0 && Chat.GroupList().GetGroup(index).Muted) {
     Chat.UnignoreGroup(index);
   }
@@ -241,7 +232,7 @@ void TGroupsTree::ListenPrivateGroup(const QString& groupName) {
 
 void TGroupsTree::LeavePrivateGroup(const QString& groupName) {
   const QString own = OwnName();
-  Chat.PrivateGroupLeave(ToBytes(groupName));
+  Chat.PrivateGroupLeave(EncodeChatBytes(groupName));
   if (SameName(groupName, own)) {
     Chat.PrivateGroupKickAll();
   }
@@ -279,7 +270,7 @@ TGroupNodeIcon TGroupsTree::NodeIcon(const QTreeWidgetItem& node) {
 }
 
 void TGroupsTree::VeyraChatPrivateGroupInvite(TVeyraChat&, const TBytes& groupName) {
-  const QString name = FromBytes(groupName);
+  const QString name = DecodeChatBytes(groupName);
   const QString question = QStringLiteral("You have been invited to join the private chat group ") +
                            QStringLiteral("\r\n") + name +
                            QStringLiteral(".  Would you like to join?");

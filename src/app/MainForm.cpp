@@ -49,16 +49,6 @@ namespace tessra {
 
 namespace {
 
-// Names travel to and from the engine as UTF-8, like every other chat text.
-TBytes ToBytes(const QString& text) {
-  const QByteArray bytes = EncodeChatText(text);
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString FromBytes(const TBytes& bytes) {
-  return DecodeChatText(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 // Raised whenever the bars or docks change, so that an old stored layout is
 // not forced onto them.
 constexpr int kToolbarLayoutVersion = 1;
@@ -549,7 +539,7 @@ void TMainForm::WireEngine() {
   c.OnLogin = [&life](TVeyraChat&) { life.VeyraChatLogin(); };
   c.OnLoginRestart = [&life](TVeyraChat&) { life.VeyraChatLoginRestart(); };
   c.OnLoginError = [&life](TVeyraChat&, const TBytes& message) {
-    life.VeyraChatLoginError(FromBytes(message));
+    life.VeyraChatLoginError(DecodeChatBytes(message));
   };
   c.OnDisconnect = [&life](TVeyraChat&) { life.VeyraChatDisconnect(); };
   c.OnError = [&life](TVeyraChat&, int& errorCode) { life.VeyraChatError(errorCode); };
@@ -593,7 +583,7 @@ void TMainForm::Disconnect() {
 }
 
 void TMainForm::Login2(const QString& charName) {
-  Chat->Login2(ToBytes(charName));
+  Chat->Login2(EncodeChatBytes(charName));
 }
 
 bool TMainForm::IsDisconnected() const {
@@ -607,7 +597,7 @@ QString TMainForm::DimensionName() const {
 bool TMainForm::HasCharacter(const QString& charName) const {
   const TCharList& list = Chat->CharList();
   for (int i = 0; i < list.Count(); ++i) {
-    if (FromBytes(list.GetChar(i).Name).compare(charName, Qt::CaseInsensitive) == 0) {
+    if (DecodeChatBytes(list.GetChar(i).Name).compare(charName, Qt::CaseInsensitive) == 0) {
       return true;
     }
   }

@@ -19,11 +19,6 @@ namespace tessra {
 
 namespace {
 
-TBytes ToBytes(const QString& text) {
-  const QByteArray bytes = EncodeChatText(text);
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 bool SameName(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -233,7 +228,7 @@ void TPopupMenus::UnPopupMenuPopup() {
   SetCaption(k, TMenuEntry::Accept, QStringLiteral("Accept "), x);
   SetCaption(k, TMenuEntry::Remove, QStringLiteral("Remove "), x);
   SetCaption(k, TMenuEntry::Ignore, QStringLiteral("Ignore "), x);
-  const int index = Chat.FriendList().IndexOf(ToBytes(x));
+  const int index = Chat.FriendList().IndexOf(EncodeChatBytes(x));
   // Only a buddy who is online can be talked to or invited.
   const bool online = index >= 0 && Chat.FriendList().GetFriend(index).Online;
   SetVisible(k, TMenuEntry::Query, online);
@@ -269,7 +264,7 @@ void TPopupMenus::PrepareCharMenu(TPopupMenuKind k) {
     }
     return;
   }
-  const int index = Chat.FriendList().IndexOf(ToBytes(x));
+  const int index = Chat.FriendList().IndexOf(EncodeChatBytes(x));
   const bool listed = index >= 0;
   const bool accepted = listed && Chat.FriendList().GetFriend(index).Accepted;
   SetVisible(k, TMenuEntry::Add, !listed);
@@ -295,7 +290,7 @@ void TPopupMenus::PrepareGroupMenu(TPopupMenuKind k) {
   SetCaption(k, TMenuEntry::Query, QStringLiteral("Query "), g);
   SetCaption(k, TMenuEntry::Mute, QStringLiteral("Mute "), g);
   SetCaption(k, TMenuEntry::Listen, QStringLiteral("Listen to "), g);
-  const int index = Chat.GroupList().IndexOf(ToBytes(g));
+  const int index = Chat.GroupList().IndexOf(EncodeChatBytes(g));
   if (index >= 0) {
     const bool muted = Chat.GroupList().GetGroup(index).Muted;
     SetVisible(k, TMenuEntry::Mute, !muted);
@@ -411,28 +406,28 @@ void TPopupMenus::QueryGroupActionExecute() {
 }
 
 void TPopupMenus::AddFriendActionExecute() {
-  Chat.AddFRiend(ToBytes(PopupChar), true);
+  Chat.AddFRiend(EncodeChatBytes(PopupChar), true);
 }
 
 void TPopupMenus::AcceptActionExecute() {
-  Chat.AddFRiend(ToBytes(PopupChar), true);
+  Chat.AddFRiend(EncodeChatBytes(PopupChar), true);
 }
 
 void TPopupMenus::RemoveActionExecute() {
-  Chat.RemoveFriend(ToBytes(PopupChar));
+  Chat.RemoveFriend(EncodeChatBytes(PopupChar));
 }
 
 void TPopupMenus::InviteActionExecute() {
   if (PopupChar.isEmpty()) {
     return;
   }
-  Chat.PrivateGroupInvite(ToBytes(PopupChar));
+  Chat.PrivateGroupInvite(EncodeChatBytes(PopupChar));
   // The user's own private group is shown from the first invitation on.
   Groups.GetPrivateNode(OwnName());
 }
 
 void TPopupMenus::MuteActionExecute() {
-  if (Chat.GroupList().IndexOf(ToBytes(PopupGroup)) >= 0) {
+  if (Chat.GroupList().IndexOf(EncodeChatBytes(PopupGroup)) >= 0) {
     Groups.MuteGroup(PopupGroup);
   } else if (Groups.FindPrivateNode(PopupGroup) != nullptr &&
              !Groups.IsPrivateGroupMuted(PopupGroup)) {
@@ -441,7 +436,7 @@ void TPopupMenus::MuteActionExecute() {
 }
 
 void TPopupMenus::UnMuteActionExecute() {
-  if (Chat.GroupList().IndexOf(ToBytes(PopupGroup)) >= 0) {
+  if (Chat.GroupList().IndexOf(EncodeChatBytes(PopupGroup)) >= 0) {
     Groups.ListenGroup(PopupGroup);
   } else if (Groups.FindPrivateNode(PopupGroup) != nullptr &&
              Groups.IsPrivateGroupMuted(PopupGroup)) {
@@ -457,7 +452,7 @@ void TPopupMenus::LeavePrivActionExecute() {
 
 void TPopupMenus::KickCharActionExecute() {
   if (!PopupChar.isEmpty() && Groups.FindPrivateNode(OwnName()) != nullptr) {
-    Chat.PrivateGroupKick(ToBytes(PopupChar));
+    Chat.PrivateGroupKick(EncodeChatBytes(PopupChar));
   }
 }
 

@@ -132,8 +132,7 @@ std::unique_ptr<TTextBlob> TReferenceAttacher::ReferenceBlob() const {
   if (!Attached.Exists()) {
     return nullptr;
   }
-  const QByteArray text = EncodeChatText(Attached.ColorCodes(DefaultColor()));
-  return std::make_unique<TTextBlob>(TBytes(text.constData(), static_cast<size_t>(text.size())));
+  return std::make_unique<TTextBlob>(EncodeChatBytes(Attached.ColorCodes(DefaultColor())));
 }
 
 bool TReferenceAttacher::eventFilter(QObject* watched, QEvent* event) {

@@ -8,25 +8,16 @@
 
 namespace tessra {
 
-namespace {
-
-TBytes NameBytes(const QString& name) {
-  const QByteArray bytes = EncodeChatText(name);
-  return TBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-} // namespace
-
 void TReferenceViewerHost::TellCommand(const QString& line) {
   Commands.ExecuteCommand(line);
 }
 
 void TReferenceViewerHost::AddBuddy(const QString& name) {
-  Chat.AddFRiend(NameBytes(name), true);
+  Chat.AddFRiend(EncodeChatBytes(name), true);
 }
 
 void TReferenceViewerHost::RemoveBuddy(const QString& name) {
-  Chat.RemoveFriend(NameBytes(name));
+  Chat.RemoveFriend(EncodeChatBytes(name));
 }
 
 void TReferenceViewerHost::AddSystemLine(const QString& markup) {
