@@ -11,10 +11,6 @@ namespace {
 QString Q(const TBytes& b) {
   return Quoted(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())));
 }
-
-// Exit codes of a name wait; 0 means the loop was ended from outside (the
-// application is quitting).
-constexpr int kNameArrived = 1;
 } // namespace
 
 bool SameTextIgnoringCase(const TBytes& a, const TBytes& b) {
@@ -155,7 +151,7 @@ void TNameList::Clear() {
   Unknown.clear();
   FirstUnknown = -1;
   // The connection is gone (or going): nobody can answer a waiting lookup.
-  WakeWaiters(2);
+  WakeWaiters(kNamesCleared);
 }
 
 void TNameList::WakeWaiters(int reason) {
