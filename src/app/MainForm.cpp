@@ -772,11 +772,12 @@ TSettingsHooks TMainForm::SettingsHooks() {
 
 void TMainForm::FormCreate() {
   TraceApp(QStringLiteral("MainForm.FormCreate"));
-  // 1. Connection state starts cleared (the lifecycle's own initial values).
+  // The connection and away state start cleared in their own classes (the lifecycle, the away
+  // system) and the link cursor comes with the console: only the muted channels live here.
   MutedChannelList.clear();
-  // 2. The away state starts cleared (the away system's own initial values).
-  // 3. The link cursor comes with the console.
-  // 4. The dimensions the engine holds now are the built-in ones.
+  // Before the settings add the user's own dimensions, the engine holds only the built-in ones.
+  // Marking them now is what keeps them out of the saved logins and gives them the known whois
+  // sites, so it has to happen before LoadSettings.
   TDimensionList& dimensions = Chat->DimensionList();
   if (Options.BuiltInDimensions) {
     Options.BuiltInDimensions(dimensions);
@@ -784,30 +785,35 @@ void TMainForm::FormCreate() {
   for (int i = 0; i < dimensions.Count(); ++i) {
     dimensions.Get(i)->SetBuiltIn(true);
   }
-  // 5, 6.
+  // The start-up action (login dialog or start-up login) waits for the first activation, when
+  // the window is on screen and can own a modal dialog.
   StartupPending = true;
-  // 7.
+  // The panel heights are the controls' own sizes until the settings say otherwise; LoadSettings
+  // keeps these two rather than resetting them, so they must be in place before it runs.
   UserSettings.GroupsTreeViewHeight = 193;
   UserSettings.InputPanelHeight = 73;
   if (Options.Registry) {
     LoadSettings(*Options.Registry, UserSettings, SettingsHooks());
   }
   OptionsHost->ApplyChatWindow();
-  // 8. Auto-away counts idle time from now.
+  // Auto-away counts idle time from now, and only once the settings say whether it is on.
   Away->System().UpdateAwayTimer();
   if (Options.SavePlacement && Options.Registry) {
     PlacementSaver = new TFormSaver(this, *Options.Registry, kMainFormPath);
   }
-  // 9. The colour menu's Default is the input line's font colour.
+  // The colour menu's Default is the input line's font colour, read from the settings just
+  // loaded, so that choosing Default writes in the colour the user set for the input line.
   ColorMenu->SetDefaultColor(ColorFromCode(UserSettings.InputEditFont.Color, palette()));
   InputEdit->DefaultColor = ColorMenu->DefaultColor();
-  // 10.
+  // The client tag depends only on the program's version, so it is built once; outgoing messages
+  // put it in front when NewSignMessages is on.
   ClientTagText = FormatClientTag(QStringLiteral(TESSRA_VERSION));
-  // 11.
+  // Nothing can be sent before a character is logged in: the window starts as a disconnected one.
   DisableChatControls();
   SetConnectionActions(false);
   SetCaption(TConnectionLifecycle::NotConnectedCaption());
-  // 12.
+  // The welcome line goes in last, in the console font's colour the settings chose; it greets
+  // rather than records, so it carries no time stamp.
   AddOutputLine(QStringLiteral("<b>Welcome to Veyra</b></font><font color=\"clBlue\"><hr></font>"),
                 ColorFromCode(UserSettings.OutputMemoFont.Color, palette()), false);
   UpdateViewActions();
@@ -854,9 +860,11 @@ void TMainForm::FormDestroy() {
   }
   Destroyed = true;
   TraceApp(QStringLiteral("MainForm.FormDestroy"));
-  // 1. The game's ignore list file of the last character.
+  // The game's ignore list file is saved first, while the engine still knows the character is
+  // logged in: the save needs that, and the disconnect below ends it.
   Wiring->SaveIgnoreList();
-  // 2. Nothing the engine does from here on may reach the window.
+  // The window is going away: nothing the engine does from here on (the disconnect below raises
+  // OnDisconnect) may reach it.
   Chat->OnConnect = nullptr;
   Chat->OnLogin = nullptr;
   Chat->OnLoginRestart = nullptr;
@@ -868,10 +876,11 @@ void TMainForm::FormDestroy() {
   Away->Unwire();
   Chat->Abort();
   Chat->Disconnect();
-  // 3.
+  // Emptying the group tree saves the character's muted public groups, so the mutes set in this
+  // session outlive the window.
   ClearGroupNodes();
-  // 4.
-  // The placement saver has saved the placement when the window closed.
+  // The log files are closed and the settings written last, when nothing can change them any
+  // more. The placement saver has saved the placement when the window closed.
   LogWriter->StopLogging();
   if (Options.Registry) {
     SaveSettings(*Options.Registry, UserSettings, SettingsHooks());

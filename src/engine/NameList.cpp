@@ -8,14 +8,6 @@
 
 namespace tessra {
 
-namespace {
-
-// Exit codes of a name wait; 0 means the loop was ended from outside (the
-// application is quitting).
-constexpr int kNameArrived = 1;
-
-} // namespace
-
 bool SameTextIgnoringCase(const TBytes& a, const TBytes& b) {
   if (a.size() != b.size()) {
     return false;
@@ -155,7 +147,7 @@ void TNameList::Clear() {
   Unknown.clear();
   FirstUnknown = -1;
   // The connection is gone (or going): nobody can answer a waiting lookup.
-  WakeWaiters(2);
+  WakeWaiters(kNamesCleared);
 }
 
 void TNameList::WakeWaiters(int reason) {

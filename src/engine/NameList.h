@@ -34,6 +34,11 @@ public:
   int Count() const { return static_cast<int>(Items.size()); }
   int IndexOf(const TBytes& name) const;
 
+  // Why a name wait ended (the exit code of its nested loop); 0 means the loop was ended from
+  // outside (the application is quitting). Only kNameArrived lets a wait look again.
+  static constexpr int kNameArrived = 1;
+  static constexpr int kNamesCleared = 2;  // the connection is gone: nobody will answer
+  static constexpr int kEngineAborted = 3; // the host is closing or the engine is destroyed
   // Ends every wait in progress (the engine calls it when the connection is
   // gone or the host is closing).
   void WakeWaiters(int reason);

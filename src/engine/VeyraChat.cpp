@@ -98,11 +98,11 @@ TVeyraChat::TVeyraChat(QObject* parent, const TTickSource* ticks,
 
   Client->OnConnectFailed = [this] {
     TraceEngine(QStringLiteral("TVeyraChat.SockConnectFailed"));
-    SocketEvent(3);
+    SocketEvent(kSocketClosed);
   };
   Client->OnClose = [this] {
     TraceEngine(QStringLiteral("TVeyraChat.SockCloseEvent"));
-    SocketEvent(3);
+    SocketEvent(kSocketClosed);
   };
   Client->OnDataAvailable = [this] {
     PingUnanswered.reset();
@@ -111,7 +111,7 @@ TVeyraChat::TVeyraChat(QObject* parent, const TTickSource* ticks,
                     .arg(Client->Host(), Client->Port())
                     .arg(std::min<int64_t>(Client->Buffered(), 10)));
     if (!Client->IsNegotiating() && !Client->ProxyNegotiating()) {
-      SocketEvent(7);
+      SocketEvent(kSocketDataAvailable);
     }
   };
   Client->OnError = [this](int code, const QString& text) {
@@ -164,7 +164,7 @@ TVeyraChat::~TVeyraChat() {
   // No event is raised and no packet is sent from here on.
   Client->DetachHandlers();
   Aborted = true;
-  Names.WakeWaiters(3);
+  Names.WakeWaiters(TNameList::kEngineAborted);
   SendTimerObj.stop();
   KeepAliveTimerObj.stop();
   SendQueue.clear();
@@ -188,7 +188,7 @@ bool TVeyraChat::CanWaitForNames() const {
 
 void TVeyraChat::Abort() {
   Aborted = true;
-  Names.WakeWaiters(3);
+  Names.WakeWaiters(TNameList::kEngineAborted);
 }
 
 // ---------------------------------------------------------------- connection
@@ -340,14 +340,14 @@ void TVeyraChat::SocketEvent(int code) {
   if (EngineTracing()) {
     TraceEngine(QStringLiteral("TVeyraChat.SocketEvent: ") + QString::number(code));
   }
-  if (code == 3) {
+  if (code == kSocketClosed) {
     DrainAfterClose();
     CleanUp();
     SendTimerObj.stop();
     SendTimerObj.setInterval(kDisconnectPollMs);
     SetState(TChatState::csDisconnecting);
     SendTimerObj.start();
-  } else if (code == 7) {
+  } else if (code == kSocketDataAvailable) {
     DispatchPass();
   }
 }
@@ -410,7 +410,7 @@ void TVeyraChat::ScheduleFollowUpPass() {
     FollowUpPending = false;
     try {
       if (Client->IsConnected()) {
-        SocketEvent(7);
+        SocketEvent(kSocketDataAvailable);
       }
     } catch (const std::exception& e) {
       ReportException(e);

@@ -119,6 +119,10 @@ public:
   bool PassPending() const { return FollowUpPending; }
 
   void CleanUp();
+  // The connection's notifications, by the numbers traces have always shown for them
+  // ("TVeyraChat.SocketEvent: 3"); any other code is ignored.
+  static constexpr int kSocketClosed = 3;        // closed by the peer, or the connect failed
+  static constexpr int kSocketDataAvailable = 7; // bytes arrived: run a dispatch pass
   void SocketEvent(int code);
   // Reads the next whole packet off the connection, or none. A packet whose
   // payload has not fully arrived stays in the connection's buffer until the
