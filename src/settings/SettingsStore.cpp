@@ -25,6 +25,8 @@ void PasswordToStore(TRegistryKey& key, const QString& name, const QString& pass
 
 // Overloads for std::visit: one lambda for each way a field is stored.
 template <class... TVisitors> struct TOverloaded : TVisitors... { using TVisitors::operator()...; };
+// Spelled out: clang before 17 does not deduce an aggregate's template arguments by itself.
+template <class... TVisitors> TOverloaded(TVisitors...) -> TOverloaded<TVisitors...>;
 
 void ReadField(const TRegistryKey& key, const TSettingField& field, TSettings& s) {
   const QString name = QLatin1String(field.Name);
