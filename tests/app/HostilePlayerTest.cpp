@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "PresenterFixture.h"
+#include "app/ConsoleText.h"
 #include "common/TickSource.h"
 #include "display/ChatConsole.h"
 #include "display/ChatTextCodec.h"
@@ -96,17 +97,6 @@ protected:
     return Console->LineCount() > before ? Console->Newest() : nullptr;
   }
 
-  static QString PlainText(const TMessageNode& line) {
-    QString text;
-    for (const TNodeElement& e : line.Elements()) {
-      if (e.Kind == ekText) {
-        text += line.ElementText(e);
-      } else if (e.Kind == ekSpace) {
-        text += QLatin1Char(' ');
-      }
-    }
-    return text;
-  }
   static std::vector<TNodeLink> LinksOf(const TMessageNode& line) {
     std::vector<TNodeLink> links;
     for (const TNodeElement& e : line.Elements()) {
@@ -243,10 +233,10 @@ TEST_F(HostilePlayerTest, CraftedLinksOpenNothingButWebAddresses) {
     ASSERT_FALSE(links.empty());
     EXPECT_EQ(links[0].Name, QStringLiteral("charlink"));
     EXPECT_EQ(links[0].Params, kSender);
-    const qsizetype at = PlainText(*line).indexOf(kSender);
-    EXPECT_TRUE(at >= 0 && at < 12) << PlainText(*line).toStdString();
-    EXPECT_TRUE(PlainText(*line).endsWith(QLatin1String(c.Visible)))
-        << PlainText(*line).toStdString();
+    const qsizetype at = tessra::test::ShownText(*line).indexOf(kSender);
+    EXPECT_TRUE(at >= 0 && at < 12) << tessra::test::ShownText(*line).toStdString();
+    EXPECT_TRUE(tessra::test::ShownText(*line).endsWith(QLatin1String(c.Visible)))
+        << tessra::test::ShownText(*line).toStdString();
 
     EXPECT_GE(ClickEveryLink(line), 1);
     ExpectOnlyWebAddressesOpened();
@@ -331,10 +321,10 @@ TEST_F(HostilePlayerTest, HugeAndBrokenMarkupKeepsTheLineAndTheConsoleBounded) {
     const std::vector<TNodeLink> links = LinksOf(*line);
     ASSERT_FALSE(links.empty());
     EXPECT_EQ(links[0].Params, kSender);
-    EXPECT_TRUE(PlainText(*line).contains(kSender));
+    EXPECT_TRUE(tessra::test::ShownText(*line).contains(kSender));
     if (*c.Visible != '\0') {
-      EXPECT_TRUE(PlainText(*line).trimmed().endsWith(QLatin1String(c.Visible)))
-          << PlainText(*line).right(60).toStdString();
+      EXPECT_TRUE(tessra::test::ShownText(*line).trimmed().endsWith(QLatin1String(c.Visible)))
+          << tessra::test::ShownText(*line).right(60).toStdString();
     }
   }
 
@@ -354,8 +344,9 @@ TEST_F(HostilePlayerTest, AMessageTheConsoleCannotShowIsShownPlainAndLogged) {
   TMessageNode* line = Tell("look <font color=\"#FF0000>here</font>");
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(Errors.empty());
-  EXPECT_TRUE(PlainText(*line).endsWith(QStringLiteral("look <font color=\"#FF0000>here</font>")))
-      << PlainText(*line).toStdString();
+  EXPECT_TRUE(tessra::test::ShownText(*line).endsWith(
+      QStringLiteral("look <font color=\"#FF0000>here</font>")))
+      << tessra::test::ShownText(*line).toStdString();
   QFile log(dir.filePath(QStringLiteral("private.log")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_EQ(log.readAll(), QByteArray("Mallory: look <font color=\"#FF0000>here</font>\r\n"));

@@ -31,6 +31,7 @@
 #include "app/InputLine.h"
 #include "app/MainForm.h"
 #include "app/PopupMenus.h"
+#include "app/TempFolderScope.h"
 #include "display/ChatConsole.h"
 #include "display/LinkDispatcher.h"
 #include "display/NewTextRefForm.h"
@@ -66,27 +67,6 @@ QStringList Children(const QTreeWidgetItem& parent) {
   }
   return texts;
 }
-
-// Points the temporary folder at a test's own folder while the reference viewer is made, so that
-// its pages folder (removed as a whole when the viewer goes) is not the one other programs share.
-class TTempFolderScope {
-public:
-  explicit TTempFolderScope(const QString& folder) : Saved(qgetenv("TMPDIR")) {
-    qputenv("TMPDIR", folder.toLocal8Bit());
-  }
-  ~TTempFolderScope() {
-    if (Saved.isNull()) {
-      qunsetenv("TMPDIR");
-    } else {
-      qputenv("TMPDIR", Saved);
-    }
-  }
-  TTempFolderScope(const TTempFolderScope&) = delete;
-  TTempFolderScope& operator=(const TTempFolderScope&) = delete;
-
-private:
-  QByteArray Saved;
-};
 
 class MainFormChatTest : public test::TChatServerFixture {
 protected:
@@ -413,7 +393,7 @@ TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesO
 
   // The link's click shows the reference in the viewer.
   {
-    const TTempFolderScope temp(Dir.path());
+    const test::TTempFolderScope temp(Dir.path());
     Form->Chatting().Links().ShowReference(link.captured(1));
   }
   auto* viewer = Form->findChild<QTextEdit*>(QStringLiteral("ReferenceViewer"));
@@ -435,7 +415,7 @@ TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesO
 TEST_F(MainFormChatTest, AReferencePageTellLinkReachesItsTargetWhoseAnswerOpensByItself) {
   LogIn();
   {
-    const TTempFolderScope temp(Dir.path());
+    const test::TTempFolderScope temp(Dir.path());
     Form->Chatting().Links().ShowTextReference(
         TTextBlob(TBytes("Ask for <a href=\"chatcmd:///tell Corwen !list\">the list</a>")));
   }

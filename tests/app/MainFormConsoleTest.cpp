@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ChatServerFixture.h"
+#include "app/ConsoleText.h"
 #include "app/MainForm.h"
 #include "app/PopupMenus.h"
 #include "display/ChatConsole.h"
@@ -34,19 +35,6 @@ constexpr char kConfig[] = R"json({
   "groups": [{"id": "0A00000001", "name": "General", "members": ["*"]}],
   "buddies": {"Alda": ["Corwen"]}
 })json";
-
-// The shown text of a console line: its words and spaces, without the mark-up.
-QString ShownText(const TMessageNode& line) {
-  QString text;
-  for (const TNodeElement& element : line.Elements()) {
-    if (element.Kind == ekText) {
-      text += line.ElementText(element);
-    } else if (element.Kind == ekSpace) {
-      text += QLatin1Char(' ');
-    }
-  }
-  return text;
-}
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
@@ -74,7 +62,7 @@ protected:
   // The newest console line whose shown text holds the fragment.
   TMessageNode* LineWith(const QString& fragment) const {
     for (TMessageNode* line = Console().Newest(); line != nullptr; line = line->Older) {
-      if (ShownText(*line).contains(fragment)) {
+      if (test::ShownText(*line).contains(fragment)) {
         return line;
       }
     }
@@ -122,9 +110,9 @@ TEST_F(MainFormConsoleTest, RunsOfSpacesInAReceivedTellSurvive) {
   Corwen->Chat.SendTell("Alda", "Name    Level\nAlda       12");
   TMessageNode* line = WaitForLine(QStringLiteral("Name "));
   ASSERT_NE(line, nullptr);
-  EXPECT_TRUE(ShownText(*line).contains(QStringLiteral("Name    Level")))
-      << ShownText(*line).toStdString();
-  EXPECT_TRUE(ShownText(*line).contains(QStringLiteral("Alda       12")));
+  EXPECT_TRUE(test::ShownText(*line).contains(QStringLiteral("Name    Level")))
+      << test::ShownText(*line).toStdString();
+  EXPECT_TRUE(test::ShownText(*line).contains(QStringLiteral("Alda       12")));
 }
 
 TEST_F(MainFormConsoleTest, SmallWheelTurnsAddUpToWholeSteps) {
@@ -220,10 +208,10 @@ TEST_F(MainFormConsoleTest, ControlCharactersAreShownAndLoggedEscaped) {
   TMessageNode* tell = WaitForLine(QStringLiteral("Mallory"));
   TMessageNode* sound = WaitForLine(QStringLiteral("Sound file"));
   ASSERT_TRUE(tell != nullptr && sound != nullptr);
-  EXPECT_TRUE(ShownText(*tell).endsWith(QStringLiteral("bell\\x07 nul\\x00 esc\\x1B end")))
-      << ShownText(*tell).toStdString();
-  EXPECT_TRUE(ShownText(*sound).contains(QStringLiteral("sh\\x00ut_01.wav")))
-      << ShownText(*sound).toStdString();
+  EXPECT_TRUE(test::ShownText(*tell).endsWith(QStringLiteral("bell\\x07 nul\\x00 esc\\x1B end")))
+      << test::ShownText(*tell).toStdString();
+  EXPECT_TRUE(test::ShownText(*sound).contains(QStringLiteral("sh\\x00ut_01.wav")))
+      << test::ShownText(*sound).toStdString();
 
   const QByteArray privateLog = Log("private.log");
   const QByteArray errorsLog = Log("errors.log");

@@ -18,9 +18,11 @@
 
 #include "app/ChatServerFixture.h"
 #include "app/ChatWiring.h"
+#include "app/ConsoleText.h"
 #include "app/InputLine.h"
 #include "app/MainForm.h"
 #include "app/ReferenceAttacher.h"
+#include "app/TempFolderScope.h"
 #include "display/AttachForm.h"
 #include "display/ChatConsole.h"
 #include "display/LinkDispatcher.h"
@@ -44,26 +46,6 @@ constexpr char kConfig[] = R"json({
 
 const QColor kRed(0xFF, 0, 0);
 const QColor kGreen(0, 0xFF, 0);
-
-// Points the temporary folder at the test's own folder while a reference viewer is made.
-class TTempFolderScope {
-public:
-  explicit TTempFolderScope(const QString& folder) : Saved(qgetenv("TMPDIR")) {
-    qputenv("TMPDIR", folder.toLocal8Bit());
-  }
-  ~TTempFolderScope() {
-    if (Saved.isNull()) {
-      qunsetenv("TMPDIR");
-    } else {
-      qputenv("TMPDIR", Saved);
-    }
-  }
-  TTempFolderScope(const TTempFolderScope&) = delete;
-  TTempFolderScope& operator=(const TTempFolderScope&) = delete;
-
-private:
-  QByteArray Saved;
-};
 
 // One user: a settings file of its own, its questions answered by a script, its window.
 struct TUser {
@@ -164,22 +146,11 @@ protected:
   }
 
   // The plain text of a console line: its text elements with their spaces.
-  static QString PlainText(const TMessageNode& line) {
-    QString text;
-    for (const TNodeElement& e : line.Elements()) {
-      if (e.Kind == ekText) {
-        text += line.ElementText(e);
-      } else if (e.Kind == ekSpace) {
-        text += QLatin1Char(' ');
-      }
-    }
-    return text;
-  }
 
   // The newest console line of the window holding the fragment in its plain text.
   static const TMessageNode* LineWith(const TMainForm& form, const QString& fragment) {
     for (const TMessageNode* line = form.Console()->Newest(); line != nullptr; line = line->Older) {
-      if (PlainText(*line).contains(fragment)) {
+      if (test::ShownText(*line).contains(fragment)) {
         return line;
       }
     }
@@ -243,10 +214,10 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
   ASSERT_NE(shown, nullptr);
 
   // The receiver reads what the sender wrote, as the sender's own echo shows it.
-  EXPECT_TRUE(PlainText(*echo).endsWith(QStringLiteral("To [Corwen]: ") + written))
-      << PlainText(*echo).toStdString();
-  EXPECT_TRUE(PlainText(*shown).endsWith(QStringLiteral("Alda: ") + written))
-      << PlainText(*shown).toStdString();
+  EXPECT_TRUE(test::ShownText(*echo).endsWith(QStringLiteral("To [Corwen]: ") + written))
+      << test::ShownText(*echo).toStdString();
+  EXPECT_TRUE(test::ShownText(*shown).endsWith(QStringLiteral("Alda: ") + written))
+      << test::ShownText(*shown).toStdString();
   // In the same colours: the message mark-up after the sender's name is the same on both sides
   // but for the key of the reference.
   const auto message = [](const QStringList& lines, const QString& after) {
@@ -283,7 +254,7 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
 
   // Its click shows the reference with its colours and a working item link.
   {
-    const TTempFolderScope temp(Dir.path());
+    const test::TTempFolderScope temp(Dir.path());
     corwen.Chatting().Links().ShowReference(links[1].first.Params);
   }
   TNewTextRefForm* viewer = corwen.Chatting().ReferenceViewer();

@@ -12,6 +12,7 @@
 
 #include "app/ChatServerFixture.h"
 #include "app/ChatWiring.h"
+#include "app/ConsoleText.h"
 #include "app/MainForm.h"
 #include "display/ChatConsole.h"
 #include "display/LinkDispatcher.h"
@@ -52,7 +53,7 @@ protected:
     TMessageNode* found = nullptr;
     Pump([&] {
       for (TMessageNode* line = Console().Newest(); line != nullptr; line = line->Older) {
-        if (PlainText(*line).endsWith(lastWord)) {
+        if (test::ShownText(*line).endsWith(lastWord)) {
           found = line;
           return true;
         }
@@ -63,18 +64,6 @@ protected:
   }
 
   TChatConsole& Console() const { return *Form->Console(); }
-
-  static QString PlainText(const TMessageNode& line) {
-    QString text;
-    for (const TNodeElement& e : line.Elements()) {
-      if (e.Kind == ekText) {
-        text += line.ElementText(e);
-      } else if (e.Kind == ekSpace) {
-        text += QLatin1Char(' ');
-      }
-    }
-    return text;
-  }
 
   int LineTop(const TMessageNode* wanted) const {
     int y = Console().viewport()->height() + Console().CurrentOffset();
@@ -157,9 +146,9 @@ TEST_F(SafeLinksChatTest, NoEmoticonCutsAnAddressInATell) {
            QStringLiteral("end"));
   ASSERT_NE(line, nullptr);
   // Both addresses are shown whole; the smile after them is still a picture.
-  EXPECT_TRUE(PlainText(*line).endsWith(
+  EXPECT_TRUE(test::ShownText(*line).endsWith(
       QStringLiteral("see file:///etc/passwd and x@example.com?attach=/etc/passwd  end")))
-      << PlainText(*line).toStdString();
+      << test::ShownText(*line).toStdString();
   int pictures = 0;
   for (const TNodeElement& e : line->Elements()) {
     pictures += e.Kind == ekImage ? 1 : 0;
