@@ -82,9 +82,7 @@ TBytes SampleFrame(uint8_t kind) {
 // The whole login as the server sends it: seed, one-character list, "Login Result OK".
 TBytes LoginStream() {
   return Frame(ipLoginSeed, {TPacketParam::String("seed")}) +
-         Frame(ipLoginCharacterList,
-               {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-                TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})}) +
+         Frame(ipLoginCharacterList, tessra::test::TScriptedServer::AnnCharacterList()) +
          Frame(ipLoginResultOK, {});
 }
 
@@ -194,9 +192,7 @@ protected:
     if (state == TChatState::csAwaitingAuthorization) {
       return;
     }
-    Feed(Frame(ipLoginCharacterList,
-               {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-                TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})}));
+    Feed(Frame(ipLoginCharacterList, tessra::test::TScriptedServer::AnnCharacterList()));
     if (state == TChatState::csReadyForLogin) {
       return;
     }
@@ -710,9 +706,7 @@ struct TTcpSession {
   }
   // The rest of the login: the character list, the selection and its result.
   void Accept() {
-    Server.Send(ipLoginCharacterList,
-                {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-                 TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+    Server.Send(ipLoginCharacterList, tessra::test::TScriptedServer::AnnCharacterList());
     ASSERT_TRUE(Server.Take(opLoginSelectCharacter));
     Server.Send(ipLoginResultOK, {});
     ASSERT_TRUE(tessra::test::WaitUntil([this] { return Chat.State() == TChatState::csLoggedIn; }));
@@ -806,16 +800,12 @@ TEST(HostileServerTcpTest, ALoginThatCannotGoOnEndsTheConnection) {
     TTcpSession s;
     s.Seed();
     if (c.AtCharacterSelection) {
-      s.Server.Send(ipLoginCharacterList,
-                    {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-                     TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+      s.Server.Send(ipLoginCharacterList, tessra::test::TScriptedServer::AnnCharacterList());
       ASSERT_TRUE(s.Server.Take(opLoginSelectCharacter));
     }
     // Whatever the server sends behind it is not taken up any more: the login is over.
     s.Server.SendRaw(c.Frame + SystemFrame("late"));
-    s.Server.Send(ipLoginCharacterList,
-                  {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-                   TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
+    s.Server.Send(ipLoginCharacterList, tessra::test::TScriptedServer::AnnCharacterList());
     ASSERT_TRUE(s.WaitForDisconnect()) << ChatStateName(s.Chat.State()).toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(s.Connects, c.AtCharacterSelection ? 1 : 0);
@@ -918,14 +908,7 @@ TEST(HostileServerTcpTest, AFloodWithAMalformedPacketAndACloseMidPacket) {
   chat.OnException = [&](TVeyraChat&, const std::exception& e) { errors.push_back(e.what()); };
 
   chat.Connect();
-  ASSERT_TRUE(server.WaitForClient());
-  server.Send(ipLoginSeed, {TPacketParam::String("seed")});
-  ASSERT_TRUE(server.Take(opLoginResponseGetCharList));
-  server.Send(ipLoginCharacterList,
-              {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-               TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
-  ASSERT_TRUE(server.Take(opLoginSelectCharacter));
-  server.Send(ipLoginResultOK, {});
+  ASSERT_TRUE(server.PlayLogin());
   ASSERT_TRUE(tessra::test::WaitUntil([&] { return chat.State() == TChatState::csLoggedIn; }));
 
   const TBytes one =

@@ -51,14 +51,7 @@ TEST(LongListsTcpTest, TensOfThousandsOfEntriesThenATellAndAGroupMessage) {
   chat.OnGroupListChange = [&](TVeyraChat&) { ++groupChanges; };
 
   chat.Connect();
-  ASSERT_TRUE(server.WaitForClient());
-  server.Send(ipLoginSeed, {TPacketParam::String("seed")});
-  ASSERT_TRUE(server.Take(opLoginResponseGetCharList));
-  server.Send(ipLoginCharacterList,
-              {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
-               TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})});
-  ASSERT_TRUE(server.Take(opLoginSelectCharacter));
-  server.Send(ipLoginResultOK, {});
+  ASSERT_TRUE(server.PlayLogin());
   ASSERT_TRUE(test::WaitUntil([&] { return chat.State() == TChatState::csLoggedIn; }));
 
   // Every name, then every one of them as a buddy (every other one online), then a group each.

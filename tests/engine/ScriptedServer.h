@@ -46,6 +46,31 @@ public:
   }
   QTcpSocket* Socket() { return Peer.get(); }
 
+  // The "Login CharacterList" of the scripted account: the one character Ann, id 101.
+  static std::vector<TPacketParam> AnnCharacterList() {
+    return {TPacketParam::IntegerArray({101}), TPacketParam::StringArray({"Ann"}),
+            TPacketParam::IntegerArray({60}), TPacketParam::IntegerArray({1})};
+  }
+
+  // The server's side of a plain login, each step after the client's answer to the last: the
+  // seed, Ann's character list and "Login Result OK". False when the client never connects or
+  // stops answering.
+  bool PlayLogin() {
+    if (!WaitForClient()) {
+      return false;
+    }
+    Send(ipLoginSeed, {TPacketParam::String("seed")});
+    if (!Take(opLoginResponseGetCharList)) {
+      return false;
+    }
+    Send(ipLoginCharacterList, AnnCharacterList());
+    if (!Take(opLoginSelectCharacter)) {
+      return false;
+    }
+    Send(ipLoginResultOK, {});
+    return true;
+  }
+
   void SendRaw(const TBytes& bytes) {
     Peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
     Peer->flush();
