@@ -14,7 +14,7 @@
 #include <QScrollBar>
 #include <QTime>
 
-#include "display/ChatConsole.h"
+#include "console/ChatConsole.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "display/MarkupParser.h"
+#include "console/MarkupParser.h"
 
 namespace {
 

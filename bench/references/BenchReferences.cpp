@@ -13,10 +13,10 @@
 #include <QString>
 
 #include "common/TickSource.h"
-#include "display/ReferenceRequest.h"
-#include "display/References.h"
-#include "display/TextTransforms.h"
 #include "engine/BlobList.h"
+#include "references/ReferenceRequest.h"
+#include "references/References.h"
+#include "text/TextTransforms.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
-#include "display/RtfReader.h"
+#include "references/RtfReader.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QColor>
 #include <QString>
 
-#include "display/ChatTextCodec.h"
-#include "display/TextTransforms.h"
+#include "text/ChatTextCodec.h"
+#include "text/TextTransforms.h"
 
 namespace {
 

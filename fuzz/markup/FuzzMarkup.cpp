@@ -12,8 +12,8 @@
 #include <QString>
 
 #include "common/ChatException.h"
-#include "display/DateTimeFormat.h"
-#include "display/MarkupParser.h"
+#include "console/MarkupParser.h"
+#include "text/DateTimeFormat.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <QString>
 
 #include "common/TickSource.h"
-#include "display/ReferenceRequest.h"
-#include "display/References.h"
-#include "display/SoundOutput.h"
-#include "display/TextTransforms.h"
-#include "display/VoicePlayer.h"
 #include "engine/BlobList.h"
 #include "engine/VeyraBlob.h"
+#include "references/ReferenceRequest.h"
+#include "references/References.h"
+#include "sound/SoundOutput.h"
+#include "sound/VoicePlayer.h"
+#include "text/TextTransforms.h"
 
 namespace {
 

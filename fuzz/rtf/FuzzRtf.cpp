@@ -11,8 +11,8 @@
 #include <QTextDocument>
 
 #include "common/ChatException.h"
-#include "display/RtfReader.h"
-#include "display/RtfWriter.h"
+#include "references/RtfReader.h"
+#include "references/RtfWriter.h"
 
 namespace {
 

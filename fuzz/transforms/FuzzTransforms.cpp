@@ -9,10 +9,10 @@
 #include <QColor>
 #include <QString>
 
-#include "display/ChatTextCodec.h"
-#include "display/ColorCodes.h"
-#include "display/Emoticons.h"
-#include "display/TextTransforms.h"
+#include "text/ChatTextCodec.h"
+#include "text/ColorCodes.h"
+#include "text/Emoticons.h"
+#include "text/TextTransforms.h"
 
 namespace {
 

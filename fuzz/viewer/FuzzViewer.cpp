@@ -11,10 +11,10 @@
 #include <QUrl>
 
 #include "common/TickSource.h"
-#include "display/ReferenceCommands.h"
-#include "display/ReferencePage.h"
-#include "display/ReferenceRequest.h"
-#include "display/SafeUrl.h"
+#include "references/ReferenceCommands.h"
+#include "references/ReferencePage.h"
+#include "references/ReferenceRequest.h"
+#include "text/SafeUrl.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "display/WhoisLines.h"
-#include "display/WhoisReader.h"
-#include "display/WhoisSite.h"
+#include "whois/WhoisLines.h"
+#include "whois/WhoisReader.h"
+#include "whois/WhoisSite.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AboutBox.h"
+#include "app/AboutBox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "MainActions.h"
+#include "app/MainActions.h"
 
 namespace tessra {
 

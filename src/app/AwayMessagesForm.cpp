@@ -14,10 +14,10 @@
 #include "app/AwayBrowser.h"
 #include "app/MainActions.h"
 #include "common/Trace.h"
-#include "display/SafeUrl.h"
 #include "settings/AwayStore.h"
 #include "settings/FormSaver.h"
 #include "settings/SettingsStore.h"
+#include "text/SafeUrl.h"
 
 namespace tessra {
 

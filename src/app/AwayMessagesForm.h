@@ -9,11 +9,11 @@
 
 #include "app/AwayPage.h"
 #include "common/TickSource.h"
-#include "display/LinkDispatcher.h"
-#include "display/RefPagesFolder.h"
-#include "display/ReferenceRequest.h"
-#include "display/References.h"
 #include "engine/BlobList.h"
+#include "references/LinkDispatcher.h"
+#include "references/RefPagesFolder.h"
+#include "references/ReferenceRequest.h"
+#include "references/References.h"
 
 class QAction;
 class QTreeWidget;

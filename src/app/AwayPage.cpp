@@ -2,11 +2,11 @@
 
 #include <QRegularExpression>
 
-#include "display/ChatTextCodec.h"
-#include "display/ColorCodes.h"
-#include "display/DateTimeFormat.h"
-#include "display/ReferenceParsers.h"
 #include "settings/AwayStore.h"
+#include "text/ChatTextCodec.h"
+#include "text/ColorCodes.h"
+#include "text/DateTimeFormat.h"
+#include "text/ReferenceParsers.h"
 
 namespace tessra {
 

@@ -8,9 +8,9 @@
 #include "app/InputLine.h"
 #include "app/MainActions.h"
 #include "app/MainForm.h"
-#include "display/ChatConsole.h"
-#include "display/LinkDispatcher.h"
+#include "console/ChatConsole.h"
 #include "engine/VeyraChat.h"
+#include "references/LinkDispatcher.h"
 #include "settings/ColorCode.h"
 
 namespace tessra {

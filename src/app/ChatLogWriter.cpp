@@ -7,8 +7,8 @@
 #include <QFileInfo>
 
 #include "common/Trace.h"
-#include "display/ControlCharacters.h"
-#include "display/DateTimeFormat.h"
+#include "text/ControlCharacters.h"
+#include "text/DateTimeFormat.h"
 
 namespace tessra {
 

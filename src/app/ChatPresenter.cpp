@@ -7,10 +7,10 @@
 #include "app/GroupPanelView.h"
 #include "common/ChatException.h"
 #include "common/Trace.h"
-#include "display/DateTimeFormat.h"
-#include "display/TextTransforms.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
+#include "text/DateTimeFormat.h"
+#include "text/TextTransforms.h"
 
 namespace tessra {
 

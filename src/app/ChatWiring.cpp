@@ -1,4 +1,4 @@
-#include "ChatWiring.h"
+#include "app/ChatWiring.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -19,20 +19,20 @@
 #include "app/ReferenceViewerHost.h"
 #include "app/TreeIcons.h"
 #include "app/WhoisPresenter.h"
-#include "display/ChatConsole.h"
-#include "display/ChatTextCodec.h"
-#include "display/ColorMenu.h"
-#include "display/LinkDispatcher.h"
-#include "display/NewTextRefForm.h"
-#include "display/References.h"
-#include "display/RichTextTransforms.h"
-#include "display/TextTransforms.h"
-#include "display/VoicePlayer.h"
+#include "console/ChatConsole.h"
 #include "engine/BytesText.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
+#include "pickers/ColorMenu.h"
+#include "references/LinkDispatcher.h"
+#include "references/NewTextRefForm.h"
+#include "references/References.h"
 #include "settings/ColorCode.h"
 #include "settings/SettingsStore.h"
+#include "sound/VoicePlayer.h"
+#include "text/ChatTextCodec.h"
+#include "text/RichTextTransforms.h"
+#include "text/TextTransforms.h"
 
 namespace tessra {
 

@@ -9,10 +9,10 @@
 #include "app/CommandProcessor.h"
 #include "app/MessageTarget.h"
 #include "common/TickSource.h"
-#include "display/ReferenceRequest.h"
-#include "display/SafeUrl.h"
 #include "engine/BlobList.h"
+#include "references/ReferenceRequest.h"
 #include "settings/IgnoreList.h"
+#include "text/SafeUrl.h"
 
 class QTreeWidget;
 

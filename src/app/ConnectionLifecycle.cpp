@@ -1,4 +1,4 @@
-#include "ConnectionLifecycle.h"
+#include "app/ConnectionLifecycle.h"
 
 #include <algorithm>
 #include <cstdint>

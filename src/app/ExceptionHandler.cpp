@@ -1,4 +1,4 @@
-#include "ExceptionHandler.h"
+#include "app/ExceptionHandler.h"
 
 #include "common/Trace.h"
 

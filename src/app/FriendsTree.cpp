@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/TreeIcons.h"
-#include "display/ChatTextCodec.h"
+#include "text/ChatTextCodec.h"
 
 namespace tessra {
 

@@ -10,9 +10,9 @@
 #include "app/TreeIcons.h"
 #include "common/CaseFold.h"
 #include "common/Trace.h"
-#include "display/ChatTextCodec.h"
 #include "engine/VeyraChat.h"
 #include "settings/Prompt.h"
+#include "text/ChatTextCodec.h"
 
 namespace tessra {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTextCursor>
 
-#include "display/RichTextTransforms.h"
+#include "text/RichTextTransforms.h"
 
 namespace tessra {
 

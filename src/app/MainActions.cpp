@@ -1,4 +1,4 @@
-#include "MainActions.h"
+#include "app/MainActions.h"
 
 #include <QFont>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,19 +31,19 @@
 #include "app/InputLine.h"
 #include "app/ReferenceAttacher.h"
 #include "common/Trace.h"
-#include "display/ChatConsole.h"
-#include "display/ChatConsoleImageList.h"
-#include "display/ChatTextCodec.h"
-#include "display/ColorCodes.h"
-#include "display/ColorMenu.h"
-#include "display/EmoticonPicker.h"
-#include "display/References.h"
-#include "display/TextTransforms.h"
+#include "console/ChatConsole.h"
+#include "console/ChatConsoleImageList.h"
 #include "engine/VeyraBlob.h"
+#include "pickers/ColorMenu.h"
+#include "pickers/EmoticonPicker.h"
+#include "references/References.h"
 #include "settings/ColorCode.h"
 #include "settings/FormSaver.h"
 #include "settings/SettingsStore.h"
 #include "settings/ToolbarLayout.h"
+#include "text/ChatTextCodec.h"
+#include "text/ColorCodes.h"
+#include "text/TextTransforms.h"
 
 namespace tessra {
 

@@ -5,8 +5,8 @@
 #include <QTreeWidget>
 
 #include "app/MainForm.h"
-#include "display/ChatConsole.h"
-#include "display/ColorMenu.h"
+#include "console/ChatConsole.h"
+#include "pickers/ColorMenu.h"
 #include "settings/ServerForm.h"
 #include "settings/ServersForm.h"
 

@@ -11,9 +11,9 @@
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
 #include "app/MainActions.h"
-#include "display/ChatConsole.h"
-#include "display/ChatTextCodec.h"
+#include "console/ChatConsole.h"
 #include "engine/VeyraChat.h"
+#include "text/ChatTextCodec.h"
 
 namespace tessra {
 

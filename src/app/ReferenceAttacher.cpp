@@ -7,13 +7,13 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "display/AttachForm.h"
-#include "display/ChatTextCodec.h"
-#include "display/ColorCodes.h"
-#include "display/ReferenceLabel.h"
-#include "display/RichTextTransforms.h"
 #include "engine/VeyraBlob.h"
+#include "references/AttachForm.h"
+#include "references/ReferenceLabel.h"
 #include "settings/Prompt.h"
+#include "text/ChatTextCodec.h"
+#include "text/ColorCodes.h"
+#include "text/RichTextTransforms.h"
 
 namespace tessra {
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "display/Attachment.h"
+#include "references/Attachment.h"
 
 class QAction;
 class QListWidget;

@@ -2,9 +2,9 @@
 
 #include "app/CommandProcessor.h"
 #include "app/MainForm.h"
-#include "display/ChatTextCodec.h"
-#include "display/TextTransforms.h"
 #include "engine/VeyraChat.h"
+#include "text/ChatTextCodec.h"
+#include "text/TextTransforms.h"
 
 namespace tessra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/ReferenceCommands.h"
+#include "references/ReferenceCommands.h"
 
 namespace tessra {
 

@@ -1,9 +1,9 @@
-#include "WhoisPresenter.h"
+#include "app/WhoisPresenter.h"
 
 #include "common/Trace.h"
-#include "display/WhoisLines.h"
 #include "engine/VeyraChat.h"
 #include "settings/Prompt.h"
+#include "whois/WhoisLines.h"
 
 namespace tessra {
 

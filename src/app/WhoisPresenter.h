@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-#include "display/Whois.h"
+#include "whois/Whois.h"
 
 class QWidget;
 

@@ -10,16 +10,16 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include "app/DemoMode.h"
 #include "app/ExceptionHandler.h"
 #include "app/FirstPaintReport.h"
 #include "app/MainForm.h"
 #include "common/ChatException.h"
-#include "display/TextTransforms.h"
-#include "display/WhoisSite.h"
+#include "demo/DemoMode.h"
 #include "settings/CharSelForm.h"
 #include "settings/MessageBoxPrompt.h"
 #include "settings/SettingsLocation.h"
+#include "text/TextTransforms.h"
+#include "whois/WhoisSite.h"
 
 namespace {
 

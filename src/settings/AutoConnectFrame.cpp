@@ -1,4 +1,4 @@
-#include "AutoConnectFrame.h"
+#include "settings/AutoConnectFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
 #include "engine/BytesText.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OptionBaseFrame.h"
+#include "settings/OptionBaseFrame.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "AwayOptionsFrame.h"
+#include "settings/AwayOptionsFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "CharSelForm.h"
+#include "settings/CharSelForm.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EnterIsOk.h"
+#include "settings/EnterIsOk.h"
 
 namespace tessra {
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "Prompt.h"
+#include "settings/Prompt.h"
 
 class QComboBox;
 class QPushButton;

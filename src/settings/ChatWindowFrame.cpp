@@ -1,4 +1,4 @@
-#include "ChatWindowFrame.h"
+#include "settings/ChatWindowFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-#include "ColorCode.h"
-#include "OptionBaseFrame.h"
+#include "settings/ColorCode.h"
+#include "settings/OptionBaseFrame.h"
 
 class QCheckBox;
 class QComboBox;

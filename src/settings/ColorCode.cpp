@@ -1,4 +1,4 @@
-#include "ColorCode.h"
+#include "settings/ColorCode.h"
 
 #include <array>
 

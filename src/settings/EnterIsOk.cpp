@@ -1,4 +1,4 @@
-#include "EnterIsOk.h"
+#include "settings/EnterIsOk.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

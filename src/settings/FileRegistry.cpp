@@ -1,4 +1,4 @@
-#include "FileRegistry.h"
+#include "settings/FileRegistry.h"
 
 #include <cmath>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
-#include "Registry.h"
+#include "settings/Registry.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "FontPickDialog.h"
+#include "settings/FontPickDialog.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

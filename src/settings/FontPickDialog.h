@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "FontSettings.h"
+#include "settings/FontSettings.h"
 
 class QFontDialog;
 class QToolButton;

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-#include "ColorCode.h"
+#include "settings/ColorCode.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "FontsFrame.h"
+#include "settings/FontsFrame.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

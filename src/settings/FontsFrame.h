@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "ColorCode.h"
-#include "FontSettings.h"
-#include "OptionBaseFrame.h"
+#include "settings/ColorCode.h"
+#include "settings/FontSettings.h"
+#include "settings/OptionBaseFrame.h"
 
 class QLabel;
 class QLineEdit;

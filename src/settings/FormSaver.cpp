@@ -1,4 +1,4 @@
-#include "FormSaver.h"
+#include "settings/FormSaver.h"
 
 #include <limits>
 

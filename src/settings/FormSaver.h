@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "Registry.h"
+#include "settings/Registry.h"
 
 namespace tessra {
 

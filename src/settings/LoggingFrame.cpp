@@ -1,4 +1,4 @@
-#include "LoggingFrame.h"
+#include "settings/LoggingFrame.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "LoginArray.h"
+#include "settings/LoginArray.h"
 
 #include "engine/ListIndexError.h"
 

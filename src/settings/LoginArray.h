@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "LoginInfo.h"
+#include "settings/LoginInfo.h"
 
 namespace tessra {
 

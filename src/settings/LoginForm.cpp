@@ -1,4 +1,4 @@
-#include "LoginForm.h"
+#include "settings/LoginForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "EnterIsOk.h"
-#include "ServerForm.h"
-#include "ServersForm.h"
 #include "engine/BytesText.h"
+#include "settings/EnterIsOk.h"
+#include "settings/ServerForm.h"
+#include "settings/ServersForm.h"
 
 namespace tessra {
 

@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-#include "LoginArray.h"
-#include "Prompt.h"
 #include "engine/DimensionList.h"
+#include "settings/LoginArray.h"
+#include "settings/Prompt.h"
 
 class QCheckBox;
 class QComboBox;

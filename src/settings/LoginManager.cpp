@@ -1,11 +1,11 @@
-#include "LoginManager.h"
+#include "settings/LoginManager.h"
 
-#include "CharSelForm.h"
-#include "LoginForm.h"
-#include "LoginStore.h"
-#include "ServerForm.h"
-#include "ServersForm.h"
 #include "engine/BytesText.h"
+#include "settings/CharSelForm.h"
+#include "settings/LoginForm.h"
+#include "settings/LoginStore.h"
+#include "settings/ServerForm.h"
+#include "settings/ServersForm.h"
 
 namespace tessra {
 

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QWidget>
 
-#include "LoginArray.h"
-#include "Prompt.h"
-#include "Registry.h"
-#include "Settings.h"
 #include "engine/VeyraChat.h"
+#include "settings/LoginArray.h"
+#include "settings/Prompt.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
 
 namespace tessra {
 

@@ -1,7 +1,7 @@
-#include "LoginStore.h"
+#include "settings/LoginStore.h"
 
-#include "PasswordScramble.h"
-#include "SettingsStore.h"
+#include "settings/PasswordScramble.h"
+#include "settings/SettingsStore.h"
 
 namespace tessra {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LoginArray.h"
-#include "Registry.h"
 #include "engine/DimensionList.h"
+#include "settings/LoginArray.h"
+#include "settings/Registry.h"
 
 namespace tessra {
 

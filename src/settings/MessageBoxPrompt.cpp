@@ -1,4 +1,4 @@
-#include "MessageBoxPrompt.h"
+#include "settings/MessageBoxPrompt.h"
 
 #include <QMessageBox>
 

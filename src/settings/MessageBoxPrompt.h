@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Prompt.h"
+#include "settings/Prompt.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "OptionBaseFrame.h"
+#include "settings/OptionBaseFrame.h"
 
 #include <QLabel>
 #include <QSpinBox>

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "OptionBaseFrame.h"
+#include "settings/OptionBaseFrame.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "OptionsForm.h"
+#include "settings/OptionsForm.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -11,13 +11,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AutoConnectFrame.h"
-#include "AwayOptionsFrame.h"
-#include "ChatWindowFrame.h"
-#include "FontsFrame.h"
-#include "LoggingFrame.h"
-#include "SOCKSFrame.h"
-#include "VeyraFrame.h"
+#include "settings/AutoConnectFrame.h"
+#include "settings/AwayOptionsFrame.h"
+#include "settings/ChatWindowFrame.h"
+#include "settings/FontsFrame.h"
+#include "settings/LoggingFrame.h"
+#include "settings/SOCKSFrame.h"
+#include "settings/VeyraFrame.h"
 
 namespace tessra {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "OptionPage.h"
+#include "settings/OptionPage.h"
 
 class QLabel;
 class QPushButton;

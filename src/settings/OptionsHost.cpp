@@ -1,4 +1,4 @@
-#include "OptionsHost.h"
+#include "settings/OptionsHost.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "FontPickDialog.h"
+#include "settings/FontPickDialog.h"
 
 namespace tessra {
 

@@ -7,11 +7,11 @@
 #include <QPalette>
 #include <QString>
 
-#include "FontSettings.h"
-#include "LoginArray.h"
-#include "Settings.h"
 #include "engine/DimensionList.h"
 #include "engine/VeyraChat.h"
+#include "settings/FontSettings.h"
+#include "settings/LoginArray.h"
+#include "settings/Settings.h"
 
 class QDialog;
 class QWidget;

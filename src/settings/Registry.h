@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "RegistryKey.h"
+#include "settings/RegistryKey.h"
 
 namespace tessra {
 

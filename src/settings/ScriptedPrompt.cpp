@@ -1,4 +1,4 @@
-#include "ScriptedPrompt.h"
+#include "settings/ScriptedPrompt.h"
 
 namespace tessra {
 

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "Prompt.h"
+#include "settings/Prompt.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "ServerForm.h"
+#include "settings/ServerForm.h"
 
 #include <limits>
 
@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "LoginStore.h"
+#include "settings/LoginStore.h"
 
 namespace tessra {
 

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "Prompt.h"
 #include "engine/DimensionList.h"
+#include "settings/Prompt.h"
 
 class QLabel;
 class QLineEdit;

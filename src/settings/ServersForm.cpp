@@ -1,4 +1,4 @@
-#include "ServersForm.h"
+#include "settings/ServersForm.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ServerForm.h"
+#include "settings/ServerForm.h"
 
 namespace tessra {
 

@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
-#include "Prompt.h"
 #include "engine/DimensionList.h"
+#include "settings/Prompt.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "ColorCode.h"
-#include "FontSettings.h"
+#include "settings/ColorCode.h"
+#include "settings/FontSettings.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "SettingsField.h"
+#include "settings/SettingsField.h"
 
 #include <array>
 

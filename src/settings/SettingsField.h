@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "ColorCode.h"
-#include "FontSettings.h"
-#include "Settings.h"
+#include "settings/ColorCode.h"
+#include "settings/FontSettings.h"
+#include "settings/Settings.h"
 
 namespace tessra {
 

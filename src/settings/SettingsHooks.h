@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "Registry.h"
-#include "Settings.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
 
 namespace tessra {
 

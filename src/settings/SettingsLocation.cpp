@@ -1,10 +1,10 @@
-#include "SettingsLocation.h"
+#include "settings/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-#include "FileRegistry.h"
-#include "WinRegistry.h"
+#include "settings/FileRegistry.h"
+#include "settings/WinRegistry.h"
 
 namespace tessra {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Registry.h"
+#include "settings/Registry.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <variant>
 
@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "PasswordScramble.h"
-#include "SettingsField.h"
 #include "engine/BytesText.h"
+#include "settings/PasswordScramble.h"
+#include "settings/SettingsField.h"
 
 namespace tessra {
 

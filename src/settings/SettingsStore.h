@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "FontSettings.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "SettingsHooks.h"
+#include "settings/FontSettings.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
+#include "settings/SettingsHooks.h"
 
 namespace tessra {
 

@@ -1,4 +1,4 @@
-#include "ToolbarLayout.h"
+#include "settings/ToolbarLayout.h"
 
 namespace tessra {
 

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-#include "RegistryKey.h"
+#include "settings/RegistryKey.h"
 
 namespace tessra {
 

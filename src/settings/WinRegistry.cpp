@@ -1,4 +1,4 @@
-#include "WinRegistry.h"
+#include "settings/WinRegistry.h"
 
 #ifdef Q_OS_WIN
 

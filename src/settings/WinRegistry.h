@@ -4,7 +4,7 @@
 
 #ifdef Q_OS_WIN
 
-#include "Registry.h"
+#include "settings/Registry.h"
 
 namespace tessra {
 

@@ -17,14 +17,14 @@
 #include "app/AwayBrowser.h"
 #include "app/AwayMessagesForm.h"
 #include "app/AwayPage.h"
-#include "display/ReferenceRequest.h"
-#include "display/References.h"
-#include "display/SafeUrl.h"
 #include "engine/BlobList.h"
 #include "engine/VeyraBlob.h"
+#include "references/ReferenceRequest.h"
+#include "references/References.h"
 #include "settings/AwayStore.h"
 #include "settings/FileRegistry.h"
 #include "settings/SettingsStore.h"
+#include "text/SafeUrl.h"
 
 namespace tessra::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "PresenterFixture.h"
 #include "app/ChatLogWriter.h"
-#include "display/DateTimeFormat.h"
+#include "text/DateTimeFormat.h"
 
 namespace tessra::testing {
 namespace {

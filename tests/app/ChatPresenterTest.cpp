@@ -2,10 +2,10 @@
 
 #include "PresenterFixture.h"
 #include "common/ChatException.h"
-#include "display/ChatTextCodec.h"
-#include "display/ColorCodes.h"
-#include "display/TextTransforms.h"
 #include "engine/VeyraBlob.h"
+#include "text/ChatTextCodec.h"
+#include "text/ColorCodes.h"
+#include "text/TextTransforms.h"
 
 namespace tessra::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include "PresenterFixture.h"
 #include "app/CommandProcessor.h"
 #include "app/MessageTarget.h"
-#include "display/MarkupParser.h"
-#include "display/TextTransforms.h"
+#include "console/MarkupParser.h"
 #include "settings/IgnoreList.h"
+#include "text/TextTransforms.h"
 
 namespace tessra::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "display/MessageNode.h"
+#include "console/MessageNode.h"
 
 namespace tessra::test {
 

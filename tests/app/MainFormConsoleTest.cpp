@@ -16,7 +16,7 @@
 #include "app/ConsoleText.h"
 #include "app/MainForm.h"
 #include "app/PopupMenus.h"
-#include "display/ChatConsole.h"
+#include "console/ChatConsole.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChatPacket.h"
 #include "settings/FileRegistry.h"

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
-#include "display/ChatConsole.h"
-#include "display/ColorMenu.h"
+#include "console/ChatConsole.h"
+#include "pickers/ColorMenu.h"
 #include "settings/ChatWindowFrame.h"
 #include "settings/FileRegistry.h"
 #include "settings/FontPickDialog.h"

@@ -12,10 +12,10 @@
 #include "app/MainForm.h"
 #include "app/PopupMenus.h"
 #include "app/WhoisPresenter.h"
-#include "display/WhoisHttpServer.h"
 #include "settings/FileRegistry.h"
 #include "settings/ScriptedPrompt.h"
 #include "settings/SettingsStore.h"
+#include "whois/WhoisHttpServer.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';

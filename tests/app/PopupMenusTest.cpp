@@ -4,7 +4,7 @@
 #include <QWheelEvent>
 
 #include "PopupMenusTestFixture.h"
-#include "display/ChatConsole.h"
+#include "console/ChatConsole.h"
 
 namespace tessra::testing {
 namespace {

@@ -23,14 +23,14 @@
 #include "app/MainForm.h"
 #include "app/ReferenceAttacher.h"
 #include "app/TempFolderScope.h"
-#include "display/AttachForm.h"
-#include "display/ChatConsole.h"
-#include "display/LinkDispatcher.h"
-#include "display/MessageNode.h"
-#include "display/NewTextRefForm.h"
-#include "display/ReferenceBrowser.h"
-#include "display/SafeUrl.h"
+#include "console/ChatConsole.h"
+#include "console/MessageNode.h"
 #include "engine/BlobList.h"
+#include "references/AttachForm.h"
+#include "references/LinkDispatcher.h"
+#include "references/NewTextRefForm.h"
+#include "references/ReferenceBrowser.h"
+#include "text/SafeUrl.h"
 
 namespace tessra {
 namespace {

@@ -14,13 +14,13 @@
 #include "app/ChatWiring.h"
 #include "app/ConsoleText.h"
 #include "app/MainForm.h"
-#include "display/ChatConsole.h"
-#include "display/LinkDispatcher.h"
-#include "display/MessageNode.h"
-#include "display/NewTextRefForm.h"
-#include "display/ReferenceBrowser.h"
-#include "display/SafeUrl.h"
+#include "console/ChatConsole.h"
+#include "console/MessageNode.h"
 #include "engine/VeyraBlob.h"
+#include "references/LinkDispatcher.h"
+#include "references/NewTextRefForm.h"
+#include "references/ReferenceBrowser.h"
+#include "text/SafeUrl.h"
 
 namespace tessra {
 namespace {

@@ -4,8 +4,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include "ScriptedServer.h"
 #include "engine/LoginKey.h"
+#include "engine/ScriptedServer.h"
 
 using namespace tessra;
 using tessra::test::TScriptedServer;

@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "ScriptedServer.h"
 #include "common/TickSource.h"
 #include "engine/ChatConnection.h"
+#include "engine/ScriptedServer.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
 

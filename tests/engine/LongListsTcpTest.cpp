@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "ScriptedServer.h"
 #include "common/TickSource.h"
+#include "engine/ScriptedServer.h"
 #include "engine/VeyraChat.h"
 
 using namespace tessra;

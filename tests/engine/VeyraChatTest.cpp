@@ -3,9 +3,9 @@
 #include <QProcess>
 #include <QTcpServer>
 
-#include "ScriptedServer.h"
 #include "common/ChatException.h"
 #include "engine/LoginKey.h"
+#include "engine/ScriptedServer.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
 #include "transport/Microsocks.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ServerTestSupport.h"
+#include "demo/DemoDirector.h"
 #include "server/ChatServer.h"
-#include "server/DemoDirector.h"
+#include "server/ServerTestSupport.h"
 
 using namespace tessra;
 using namespace tessra::test;

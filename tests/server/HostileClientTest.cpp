@@ -2,10 +2,10 @@
 
 #include <QRandomGenerator>
 
-#include "ServerTestSupport.h"
 #include "common/TickSource.h"
 #include "server/ChatServer.h"
 #include "server/ServerConfig.h"
+#include "server/ServerTestSupport.h"
 
 using namespace tessra;
 using namespace tessra::test;

@@ -2,9 +2,9 @@
 
 #include <QTimer>
 
-#include "ServerTestSupport.h"
 #include "server/ChatServer.h"
 #include "server/ServerConfig.h"
+#include "server/ServerTestSupport.h"
 #include "transport/Microsocks.h"
 
 using namespace tessra;

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include "ServerTestSupport.h"
+#include "server/ServerTestSupport.h"
 
 using namespace tessra;
 using namespace tessra::test;

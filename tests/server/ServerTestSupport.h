@@ -7,8 +7,8 @@
 
 #include <QTcpSocket>
 
-#include "ScriptedServer.h"
 #include "engine/LoginKey.h"
+#include "engine/ScriptedServer.h"
 #include "engine/VeyraBlob.h"
 #include "engine/VeyraChat.h"
 #include "engine/VeyraChatPacket.h"

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/LoginStore.h"
 #include "settings/ScriptedPrompt.h"

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "common/ChatException.h"
 #include "settings/FileRegistry.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/FileRegistry.h"
 #include "settings/SettingsLocation.h"

@@ -2,7 +2,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/FontPickDialog.h"
 

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/CharSelForm.h"
 #include "settings/LoginForm.h"

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
 #include "common/ChatException.h"
 #include "settings/CharSelForm.h"
 #include "settings/FileRegistry.h"
@@ -12,6 +11,7 @@
 #include "settings/LoginManager.h"
 #include "settings/LoginStore.h"
 #include "settings/PasswordScramble.h"
+#include "settings/QtPrinters.h"
 #include "settings/ScriptedPrompt.h"
 #include "settings/SettingsStore.h"
 

@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "FakeOptionsHost.h"
-#include "QtPrinters.h"
+#include "settings/FakeOptionsHost.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/AutoConnectFrame.h"
 #include "settings/AwayOptionsFrame.h"

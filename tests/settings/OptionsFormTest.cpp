@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "FakeOptionsHost.h"
-#include "QtPrinters.h"
+#include "settings/FakeOptionsHost.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/AutoConnectFrame.h"
 #include "settings/OptionsForm.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "settings/QtPrinters.h"
 
 #include "settings/FileRegistry.h"
 #include "settings/PasswordScramble.h"

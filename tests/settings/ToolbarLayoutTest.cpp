@@ -3,8 +3,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
 #include "settings/FileRegistry.h"
+#include "settings/QtPrinters.h"
 #include "settings/SettingsStore.h"
 #include "settings/ToolbarLayout.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "EventRecorder.h"
-#include "LoopbackServer.h"
-#include "Microsocks.h"
-#include "TestWait.h"
+#include "transport/EventRecorder.h"
+#include "transport/LoopbackServer.h"
+#include "transport/Microsocks.h"
 #include "transport/TcpClient.h"
+#include "transport/TestWait.h"
 
 namespace tessra {
 namespace {

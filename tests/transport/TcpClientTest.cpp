@@ -9,12 +9,12 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "EventRecorder.h"
-#include "LoopbackServer.h"
-#include "ScriptedProxy.h"
-#include "TestWait.h"
 #include "common/ChatException.h"
+#include "transport/EventRecorder.h"
+#include "transport/LoopbackServer.h"
+#include "transport/ScriptedProxy.h"
 #include "transport/TcpClient.h"
+#include "transport/TestWait.h"
 
 namespace tessra {
 namespace {
