@@ -64,10 +64,6 @@ uint16_t TArrayStream::ReadUInt16BE() {
   return static_cast<uint16_t>((b[0] << 8) | b[1]);
 }
 
-int16_t TArrayStream::ReadInt16BE() {
-  return static_cast<int16_t>(ReadUInt16BE());
-}
-
 int32_t TArrayStream::ReadInt32BE() {
   uint8_t b[4];
   ReadBuffer(b, 4);

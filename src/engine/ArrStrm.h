@@ -33,7 +33,6 @@ public:
   void SetData(const TBytes& data);
 
   uint8_t ReadUInt8();
-  int16_t ReadInt16BE();
   uint16_t ReadUInt16BE();
   int32_t ReadInt32BE();
   TBytes ReadBytes(int64_t count);

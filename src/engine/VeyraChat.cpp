@@ -525,152 +525,202 @@ void TVeyraChat::DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPa
   HandlePacket(packet, endPass);
 }
 
+// What each incoming kind does, indexed by kind; kinds without an entry (Unknown, Client Unknown,
+// the part notices, Pong, Forward, Adm Mux Info, Login canceled) need nothing.
+const std::array<TVeyraChat::TPacketHandler, TVeyraChat::kIncomingKinds>&
+TVeyraChat::PacketHandlers() {
+  static const auto table = [] {
+    std::array<TPacketHandler, kIncomingKinds> handlers{};
+    handlers[ipLoginSeed] = &TVeyraChat::TakeLoginSeed;
+    handlers[ipLoginResultOK] = &TVeyraChat::TakeLoginOk;
+    handlers[ipLoginResultError] = &TVeyraChat::TakeLoginError;
+    handlers[ipLoginCharacterList] = &TVeyraChat::TakeCharacterList;
+    handlers[ipClientName] = &TVeyraChat::TakeName;
+    handlers[ipLookupResult] = &TVeyraChat::TakeName;
+    handlers[ipMessagePrivate] = &TVeyraChat::TakePrivateMessage;
+    handlers[ipMessageVicinity] = &TVeyraChat::TakeVicinityMessage;
+    handlers[ipMessageAnonVicinity] = &TVeyraChat::TakeVicinityMessage;
+    handlers[ipMessageSystem] = &TVeyraChat::TakeSystemMessage;
+    handlers[ipOfflineMessage] = &TVeyraChat::TakeOfflineMessages;
+    handlers[ipFriendAdded] = &TVeyraChat::TakeFriendAdded;
+    handlers[ipFriendRemoved] = &TVeyraChat::TakeFriendRemoved;
+    handlers[ipPrivategroupInvited] = &TVeyraChat::TakePrivateGroupInviteOrKick;
+    handlers[ipPrivategroupKicked] = &TVeyraChat::TakePrivateGroupInviteOrKick;
+    handlers[ipPrivategroupClientJoin] = &TVeyraChat::TakePrivateGroupMember;
+    handlers[ipPrivategroupClientPart] = &TVeyraChat::TakePrivateGroupMember;
+    handlers[ipPrivategroupDeclined] = &TVeyraChat::TakePrivateGroupMember;
+    handlers[ipPrivategroupMessage] = &TVeyraChat::TakePrivateGroupMessage;
+    handlers[ipGroupJoin] = &TVeyraChat::TakeGroupJoin;
+    handlers[ipGroupMessage] = &TVeyraChat::TakeGroupMessage;
+    return handlers;
+  }();
+  return table;
+}
+
 void TVeyraChat::HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass) {
+  const int kind = packet.TypeIndex();
+  if (kind < 0 || kind >= kIncomingKinds) {
+    return;
+  }
+  if (const TPacketHandler handler = PacketHandlers()[static_cast<size_t>(kind)]) {
+    (this->*handler)(packet, endPass);
+  }
+}
+
+void TVeyraChat::TakeLoginSeed(const TVeyraChatIncomingPacket& packet, bool& endPass) {
+  // Logged in, the seed starts the login over on the same connection.
+  const bool restart = CurrentState == TChatState::csLoggedIn;
+  Seed = packet.Params()[0].AsString();
+  SetState(TChatState::csAuthorizing);
+  endPass = true;
+  Authorize();
+  if (restart && OnLoginRestart) {
+    OnLoginRestart(*this);
+  }
+}
+
+void TVeyraChat::TakeLoginOk(const TVeyraChatIncomingPacket& /*packet*/, bool& /*endPass*/) {
+  SetState(TChatState::csLoggedIn);
+  KeepAliveTimerObj.start();
+  if (OnLogin) {
+    OnLogin(*this);
+  }
+}
+
+void TVeyraChat::TakeLoginError(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (OnLoginError) {
+    OnLoginError(*this, packet.Params()[0].AsString());
+  }
+  Disconnect();
+}
+
+void TVeyraChat::TakeCharacterList(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
   const auto& p = packet.Params();
-  switch (packet.TypeIndex()) {
-  case ipLoginSeed: {
-    // Logged in, the seed starts the login over on the same connection.
-    const bool restart = CurrentState == TChatState::csLoggedIn;
-    Seed = p[0].AsString();
-    SetState(TChatState::csAuthorizing);
-    endPass = true;
-    Authorize();
-    if (restart && OnLoginRestart) {
-      OnLoginRestart(*this);
-    }
-    break;
+  const auto& ids = p[0].AsIntegerArray();
+  const auto& names = p[1].AsStringArray();
+  const auto& numbers = p[2].AsIntegerArray();
+  const auto& flags = p[3].AsIntegerArray();
+  if (names.size() != ids.size() || numbers.size() != ids.size() || flags.size() != ids.size()) {
+    throw TChatException("Malformed packet \"Login CharacterList\": its four arrays differ in "
+                         "length");
   }
-  case ipLoginResultOK:
-    SetState(TChatState::csLoggedIn);
-    KeepAliveTimerObj.start();
-    if (OnLogin) {
-      OnLogin(*this);
-    }
-    break;
-  case ipLoginResultError:
-    if (OnLoginError) {
-      OnLoginError(*this, p[0].AsString());
-    }
-    Disconnect();
-    break;
-  case ipLoginCharacterList: {
-    const auto& ids = p[0].AsIntegerArray();
-    const auto& names = p[1].AsStringArray();
-    const auto& numbers = p[2].AsIntegerArray();
-    const auto& flags = p[3].AsIntegerArray();
-    if (names.size() != ids.size() || numbers.size() != ids.size() || flags.size() != ids.size()) {
-      throw TChatException("Malformed packet \"Login CharacterList\": its four arrays differ in "
-                           "length");
-    }
-    Chars.Clear();
-    for (size_t k = 0; k < ids.size(); ++k) {
-      Chars.Add(names[k], numbers[k], flags[k] != 0);
-      Names.Add(names[k], ids[k]);
-    }
-    SetState(TChatState::csReadyForLogin);
-    if (OnConnect) {
-      OnConnect(*this);
-    }
-    break;
+  Chars.Clear();
+  for (size_t k = 0; k < ids.size(); ++k) {
+    Chars.Add(names[k], numbers[k], flags[k] != 0);
+    Names.Add(names[k], ids[k]);
   }
-  case ipClientName:
-  case ipLookupResult:
-    Names.Add(p[1].AsString(), p[0].AsInteger());
-    break;
-  case ipMessagePrivate:
-    if (OnPrivateMessage) {
-      std::unique_ptr<TBlob> blob = CreateBlob(ipMessagePrivate, DataOf(p[2]));
-      const TBytes name = Names.GetName(p[0].AsInteger());
-      if (!name.empty()) {
-        OnPrivateMessage(*this, name, p[1].AsString(), blob.get());
-      }
-    }
-    break;
-  case ipMessageVicinity:
-  case ipMessageAnonVicinity:
-    if (OnSystemMessage) {
-      OnSystemMessage(*this, p[1].AsString());
-    }
-    break;
-  case ipMessageSystem:
-    if (OnSystemMessage) {
-      OnSystemMessage(*this, p[0].AsString());
-    }
-    break;
-  case ipOfflineMessage:
-    if (OnOfflinePrivMessage) {
-      std::unique_ptr<TBlob> blob = CreateBlob(ipOfflineMessage, DataOf(p[3]));
-      if (const auto* strings = dynamic_cast<const TStringsBlob*>(blob.get())) {
-        OnOfflinePrivMessage(*this, TBytes(), TBytes(), strings);
-      } else if (blob && DataOf(p[3])->front() == 'S') {
-        // A message list that runs past the end of its data: the stored messages would
-        // otherwise vanish without a word.
-        throw TChatException("Stream read error");
-      }
-    }
-    break;
-  case ipFriendAdded: {
-    const TBytes name = Names.GetName(p[0].AsInteger());
-    if (!name.empty()) {
-      // No data at all counts as not accepted.
-      const TBytes& data = p[2].AsData();
-      const bool accepted = !data.empty() && static_cast<uint8_t>(data[0]) == 1;
-      Friends.Add(name, p[1].AsInteger() != 0, accepted);
-    }
-    break;
+  SetState(TChatState::csReadyForLogin);
+  if (OnConnect) {
+    OnConnect(*this);
   }
-  case ipFriendRemoved: {
-    const TBytes name = Names.GetName(p[0].AsInteger());
-    if (!name.empty()) {
-      Friends.Remove(name);
-    }
-    break;
+}
+
+void TVeyraChat::TakeName(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  Names.Add(packet.Params()[1].AsString(), packet.Params()[0].AsInteger());
+}
+
+void TVeyraChat::TakePrivateMessage(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (!OnPrivateMessage) {
+    return;
   }
-  case ipPrivategroupInvited:
-  case ipPrivategroupKicked: {
-    const TBytes group = Names.GetName(p[0].AsInteger());
-    const auto& handler =
-        packet.TypeIndex() == ipPrivategroupInvited ? OnPrivateGroupInvite : OnPrivateGroupKick;
-    if (!group.empty() && handler) {
-      handler(*this, group);
-    }
-    break;
+  const auto& p = packet.Params();
+  std::unique_ptr<TBlob> blob = CreateBlob(ipMessagePrivate, DataOf(p[2]));
+  const TBytes name = Names.GetName(p[0].AsInteger());
+  if (!name.empty()) {
+    OnPrivateMessage(*this, name, p[1].AsString(), blob.get());
   }
-  case ipPrivategroupClientJoin:
-  case ipPrivategroupClientPart:
-  case ipPrivategroupDeclined: {
-    const TBytes group = Names.GetName(p[0].AsInteger());
-    const auto& handler =
-        packet.TypeIndex() == ipPrivategroupClientJoin ? OnPrivateGroupJoin : OnPrivateGroupLeave;
-    if (!group.empty() && handler) {
-      handler(*this, group, Names.GetName(p[1].AsInteger()));
-    }
-    break;
+}
+
+void TVeyraChat::TakeVicinityMessage(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (OnSystemMessage) {
+    OnSystemMessage(*this, packet.Params()[1].AsString());
   }
-  case ipPrivategroupMessage: {
-    const TBytes group = Names.GetName(p[0].AsInteger());
-    if (!group.empty() && OnPrivateGroupMessage) {
-      std::unique_ptr<TBlob> blob = CreateBlob(ipPrivategroupMessage, DataOf(p[3]));
-      OnPrivateGroupMessage(*this, group, Names.GetName(p[1].AsInteger()), p[2].AsString(),
-                            blob.get());
-    }
-    break;
+}
+
+void TVeyraChat::TakeSystemMessage(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (OnSystemMessage) {
+    OnSystemMessage(*this, packet.Params()[0].AsString());
   }
-  case ipGroupJoin:
-    Groups.Add(p[0].AsGroupId(), p[1].AsString(), static_cast<uint32_t>(p[2].AsInteger()));
-    break;
-  case ipGroupMessage:
-    if (OnGroupMessage) {
-      std::unique_ptr<TBlob> blob = CreateBlob(ipGroupMessage, DataOf(p[3]));
-      OnGroupMessage(*this, Groups.GetIndex(p[0].AsGroupId()), Names.GetName(p[1].AsInteger()),
-                     p[2].AsString(), blob.get());
-    }
-    break;
-  default:
-    // Unknown, Client Unknown, the part notices, Pong, Adm Mux Info and
-    // Login canceled need nothing.
-    break;
+}
+
+void TVeyraChat::TakeOfflineMessages(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (!OnOfflinePrivMessage) {
+    return;
   }
+  const auto data = DataOf(packet.Params()[3]);
+  std::unique_ptr<TBlob> blob = CreateBlob(ipOfflineMessage, data);
+  if (const auto* strings = dynamic_cast<const TStringsBlob*>(blob.get())) {
+    OnOfflinePrivMessage(*this, TBytes(), TBytes(), strings);
+  } else if (blob && data->front() == 'S') {
+    // A message list that runs past the end of its data: the stored messages would
+    // otherwise vanish without a word.
+    throw TChatException("Stream read error");
+  }
+}
+
+void TVeyraChat::TakeFriendAdded(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  const auto& p = packet.Params();
+  const TBytes name = Names.GetName(p[0].AsInteger());
+  if (!name.empty()) {
+    // No data at all counts as not accepted.
+    const TBytes& data = p[2].AsData();
+    const bool accepted = !data.empty() && static_cast<uint8_t>(data[0]) == 1;
+    Friends.Add(name, p[1].AsInteger() != 0, accepted);
+  }
+}
+
+void TVeyraChat::TakeFriendRemoved(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  const TBytes name = Names.GetName(packet.Params()[0].AsInteger());
+  if (!name.empty()) {
+    Friends.Remove(name);
+  }
+}
+
+void TVeyraChat::TakePrivateGroupInviteOrKick(const TVeyraChatIncomingPacket& packet,
+                                              bool& /*endPass*/) {
+  const TBytes group = Names.GetName(packet.Params()[0].AsInteger());
+  const auto& handler =
+      packet.TypeIndex() == ipPrivategroupInvited ? OnPrivateGroupInvite : OnPrivateGroupKick;
+  if (!group.empty() && handler) {
+    handler(*this, group);
+  }
+}
+
+// A member joined, left or declined the invitation (which reads as leaving).
+void TVeyraChat::TakePrivateGroupMember(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  const auto& p = packet.Params();
+  const TBytes group = Names.GetName(p[0].AsInteger());
+  const auto& handler =
+      packet.TypeIndex() == ipPrivategroupClientJoin ? OnPrivateGroupJoin : OnPrivateGroupLeave;
+  if (!group.empty() && handler) {
+    handler(*this, group, Names.GetName(p[1].AsInteger()));
+  }
+}
+
+void TVeyraChat::TakePrivateGroupMessage(const TVeyraChatIncomingPacket& packet,
+                                         bool& /*endPass*/) {
+  const auto& p = packet.Params();
+  const TBytes group = Names.GetName(p[0].AsInteger());
+  if (!group.empty() && OnPrivateGroupMessage) {
+    std::unique_ptr<TBlob> blob = CreateBlob(ipPrivategroupMessage, DataOf(p[3]));
+    OnPrivateGroupMessage(*this, group, Names.GetName(p[1].AsInteger()), p[2].AsString(),
+                          blob.get());
+  }
+}
+
+void TVeyraChat::TakeGroupJoin(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  const auto& p = packet.Params();
+  Groups.Add(p[0].AsGroupId(), p[1].AsString(), static_cast<uint32_t>(p[2].AsInteger()));
+}
+
+void TVeyraChat::TakeGroupMessage(const TVeyraChatIncomingPacket& packet, bool& /*endPass*/) {
+  if (!OnGroupMessage) {
+    return;
+  }
+  const auto& p = packet.Params();
+  std::unique_ptr<TBlob> blob = CreateBlob(ipGroupMessage, DataOf(p[3]));
+  OnGroupMessage(*this, Groups.GetIndex(p[0].AsGroupId()), Names.GetName(p[1].AsInteger()),
+                 p[2].AsString(), blob.get());
 }
 
 // ------------------------------------------------------- outgoing operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -211,7 +212,27 @@ private:
   // A failure taking this packet kind in this state leaves the login nothing to wait for.
   static bool LoginCannotGoOn(TChatState state, int kind);
   void ServerStoppedAnswering();
+  // One handler an incoming kind; a pass ends early where a handler sets endPass.
+  using TPacketHandler = void (TVeyraChat::*)(const TVeyraChatIncomingPacket&, bool& endPass);
+  static constexpr int kIncomingKinds = ipLoginCanceled + 1;
+  static const std::array<TPacketHandler, kIncomingKinds>& PacketHandlers();
   void HandlePacket(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeLoginSeed(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeLoginOk(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeLoginError(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeCharacterList(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeName(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakePrivateMessage(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeVicinityMessage(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeSystemMessage(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeOfflineMessages(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeFriendAdded(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeFriendRemoved(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakePrivateGroupInviteOrKick(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakePrivateGroupMember(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakePrivateGroupMessage(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeGroupJoin(const TVeyraChatIncomingPacket& packet, bool& endPass);
+  void TakeGroupMessage(const TVeyraChatIncomingPacket& packet, bool& endPass);
   void ReportException(const std::exception& e);
   void ScheduleFollowUpPass();
   bool WholePacketBuffered() const;
