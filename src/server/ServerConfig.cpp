@@ -132,7 +132,31 @@ TServerConfig DefaultServerConfig() {
   return ParseServerConfig(QByteArray(kDefaultConfig));
 }
 
-TServerConfig ParseServerConfig(const QByteArray& json) {
+namespace {
+
+// Every character and known name read so far, so that a name or id is taken once and groups and
+// buddy lists name only who exists.
+struct TCastNames {
+  std::set<std::string> Names; // lower case
+  std::set<int32_t> Ids;
+
+  void Add(const TServerCharacter& c, const std::string& where) {
+    if (!Names.insert(Lower(c.Name)).second) {
+      Fail(where + " \"" + c.Name + "\" is named twice");
+    }
+    if (!Ids.insert(c.Id).second) {
+      Fail(where + " \"" + c.Name + "\" has an id that is already taken");
+    }
+  }
+
+  void CheckExists(const TBytes& name, const std::string& where) const {
+    if (Names.count(Lower(name)) == 0) {
+      Fail(where + " names \"" + name + "\", who does not exist");
+    }
+  }
+};
+
+QJsonObject ParseRoot(const QByteArray& json) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError) {
@@ -142,8 +166,10 @@ TServerConfig ParseServerConfig(const QByteArray& json) {
   if (!doc.isObject()) {
     Fail("the top level must be an object");
   }
-  const QJsonObject root = doc.object();
-  TServerConfig config;
+  return doc.object();
+}
+
+void ReadLimits(const QJsonObject& root, TServerConfig& config) {
   config.MaxBytesPerSecond =
       ReadInteger(root, "maxBytesPerSecond", config.MaxBytesPerSecond, 0, INT32_MAX, "the limit");
   config.MaxPendingOutputBytes = ReadInteger(
@@ -154,78 +180,75 @@ TServerConfig ParseServerConfig(const QByteArray& json) {
       ReadInteger(root, "loginTimeoutMs", config.LoginTimeoutMs, 100, 3600000, "the limit"));
   config.MaxOfflineMessages = static_cast<int>(
       ReadInteger(root, "maxOfflineMessages", config.MaxOfflineMessages, 0, 10000, "the limit"));
+}
 
-  std::set<std::string> names; // lower case, every character and known name
-  std::set<int32_t> ids;
+TServerAccount ReadAccount(const QJsonValue& a, std::set<std::string>& accounts, TCastNames& cast) {
+  if (!a.isObject()) {
+    Fail("an account must be an object");
+  }
+  const QJsonObject o = a.toObject();
+  TServerAccount account;
+  account.Name = ReadName(o.value(QLatin1String("name")), "an account");
+  if (!accounts.insert(Lower(account.Name)).second) {
+    Fail("account \"" + account.Name + "\" is listed twice");
+  }
+  const QJsonValue password = o.value(QLatin1String("password"));
+  if (!password.isString() || password.toString().isEmpty()) {
+    Fail("account \"" + account.Name + "\" needs a password");
+  }
+  account.Password = Utf8Bytes(password.toString());
+  for (const QJsonValue& c : ArrayOf(o, "characters")) {
+    account.Characters.push_back(ReadCharacter(c, "a character of \"" + account.Name + "\""));
+    cast.Add(account.Characters.back(), "character");
+  }
+  if (account.Characters.empty()) {
+    Fail("account \"" + account.Name + "\" has no characters");
+  }
+  return account;
+}
+
+void ReadAccounts(const QJsonObject& root, TCastNames& cast, TServerConfig& config) {
   std::set<std::string> accounts; // lower case
-  const auto addCharacter = [&](const TServerCharacter& c, const std::string& where) {
-    if (!names.insert(Lower(c.Name)).second) {
-      Fail(where + " \"" + c.Name + "\" is named twice");
-    }
-    if (!ids.insert(c.Id).second) {
-      Fail(where + " \"" + c.Name + "\" has an id that is already taken");
-    }
-  };
-
   for (const QJsonValue& a : ArrayOf(root, "accounts")) {
-    if (!a.isObject()) {
-      Fail("an account must be an object");
-    }
-    const QJsonObject o = a.toObject();
-    TServerAccount account;
-    account.Name = ReadName(o.value(QLatin1String("name")), "an account");
-    if (!accounts.insert(Lower(account.Name)).second) {
-      Fail("account \"" + account.Name + "\" is listed twice");
-    }
-    const QJsonValue password = o.value(QLatin1String("password"));
-    if (!password.isString() || password.toString().isEmpty()) {
-      Fail("account \"" + account.Name + "\" needs a password");
-    }
-    account.Password = Utf8Bytes(password.toString());
-    for (const QJsonValue& c : ArrayOf(o, "characters")) {
-      account.Characters.push_back(ReadCharacter(c, "a character of \"" + account.Name + "\""));
-      addCharacter(account.Characters.back(), "character");
-    }
-    if (account.Characters.empty()) {
-      Fail("account \"" + account.Name + "\" has no characters");
-    }
-    config.Accounts.push_back(std::move(account));
+    config.Accounts.push_back(ReadAccount(a, accounts, cast));
   }
   for (const QJsonValue& c : ArrayOf(root, "knownNames")) {
     config.KnownNames.push_back(ReadCharacter(c, "a known name"));
-    addCharacter(config.KnownNames.back(), "known name");
+    cast.Add(config.KnownNames.back(), "known name");
   }
+}
 
-  const auto checkExists = [&](const TBytes& name, const std::string& where) {
-    if (names.count(Lower(name)) == 0) {
-      Fail(where + " names \"" + name + "\", who does not exist");
+TServerGroup ReadGroup(const QJsonValue& g, std::set<TGroupId>& groupIds, const TCastNames& cast) {
+  if (!g.isObject()) {
+    Fail("a group must be an object");
+  }
+  const QJsonObject o = g.toObject();
+  TServerGroup group;
+  group.Name = ReadName(o.value(QLatin1String("name")), "a group");
+  group.Id = ReadGroupId(o.value(QLatin1String("id")), "group \"" + group.Name + "\"");
+  if (!groupIds.insert(group.Id).second) {
+    Fail("group \"" + group.Name + "\" has an id that is already taken");
+  }
+  group.Flags = static_cast<uint32_t>(
+      ReadInteger(o, "flags", 0, 0, UINT32_MAX, "group \"" + group.Name + "\""));
+  for (const QJsonValue& m : ArrayOf(o, "members")) {
+    const TBytes member = ReadName(m, "a member of group \"" + group.Name + "\"");
+    if (member != "*") {
+      cast.CheckExists(member, "group \"" + group.Name + "\"");
     }
-  };
+    group.Members.push_back(member);
+  }
+  return group;
+}
 
+void ReadGroups(const QJsonObject& root, const TCastNames& cast, TServerConfig& config) {
   std::set<TGroupId> groupIds;
   for (const QJsonValue& g : ArrayOf(root, "groups")) {
-    if (!g.isObject()) {
-      Fail("a group must be an object");
-    }
-    const QJsonObject o = g.toObject();
-    TServerGroup group;
-    group.Name = ReadName(o.value(QLatin1String("name")), "a group");
-    group.Id = ReadGroupId(o.value(QLatin1String("id")), "group \"" + group.Name + "\"");
-    if (!groupIds.insert(group.Id).second) {
-      Fail("group \"" + group.Name + "\" has an id that is already taken");
-    }
-    group.Flags = static_cast<uint32_t>(
-        ReadInteger(o, "flags", 0, 0, UINT32_MAX, "group \"" + group.Name + "\""));
-    for (const QJsonValue& m : ArrayOf(o, "members")) {
-      const TBytes member = ReadName(m, "a member of group \"" + group.Name + "\"");
-      if (member != "*") {
-        checkExists(member, "group \"" + group.Name + "\"");
-      }
-      group.Members.push_back(member);
-    }
-    config.Groups.push_back(std::move(group));
+    config.Groups.push_back(ReadGroup(g, groupIds, cast));
   }
+}
 
+void ReadBuddies(const QJsonObject& root, const TCastNames& cast, TServerConfig& config) {
   const QJsonValue buddies = root.value(QLatin1String("buddies"));
   if (!buddies.isUndefined() && !buddies.isObject()) {
     Fail("\"buddies\" must be an object of name: [names]");
@@ -233,18 +256,30 @@ TServerConfig ParseServerConfig(const QByteArray& json) {
   const QJsonObject buddyObject = buddies.toObject();
   for (auto it = buddyObject.begin(); it != buddyObject.end(); ++it) {
     const TBytes owner = Utf8Bytes(it.key());
-    checkExists(owner, "the buddy lists");
+    cast.CheckExists(owner, "the buddy lists");
     if (!it.value().isArray()) {
       Fail("the buddy list of \"" + owner + "\" must be an array");
     }
     std::vector<TBytes> list;
     for (const QJsonValue& b : it.value().toArray()) {
       const TBytes buddy = ReadName(b, "the buddy list of \"" + owner + "\"");
-      checkExists(buddy, "the buddy list of \"" + owner + "\"");
+      cast.CheckExists(buddy, "the buddy list of \"" + owner + "\"");
       list.push_back(buddy);
     }
     config.Buddies[owner] = std::move(list);
   }
+}
+
+} // namespace
+
+TServerConfig ParseServerConfig(const QByteArray& json) {
+  const QJsonObject root = ParseRoot(json);
+  TServerConfig config;
+  ReadLimits(root, config);
+  TCastNames cast;
+  ReadAccounts(root, cast, config);
+  ReadGroups(root, cast, config);
+  ReadBuddies(root, cast, config);
   return config;
 }
 
