@@ -63,6 +63,14 @@ QJsonObject FriendJson(const TFriendInfo& f) {
 
 TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
     : Options(std::move(options)), Out(out), Err(err) {
+  ConfigureConnection();
+  WireLogin();
+  WireMessages();
+  WireLists();
+  WirePrivateGroups();
+}
+
+void TChatCli::ConfigureConnection() {
   Dimension.Name = QStringLiteral("Command line");
   Dimension.Host = Options.Host;
   Dimension.Port = Options.Port;
@@ -74,32 +82,37 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
   }
   Chat.SetProxy(Options.UseSocks, !Options.SocksUser.isEmpty(), Options.SocksHost,
                 Options.SocksPort, Options.SocksUser, Options.SocksPass);
+}
 
-  Chat.OnConnect = [this](TVeyraChat& chat) {
-    Emit(QStringLiteral("Connect"), {});
-    TBytes character = Options.Character;
-    if (character.empty()) {
-      if (chat.CharList().Count() == 0) {
-        Error(QStringLiteral("the account has no characters"));
-        LoginFailed = true;
-        chat.Disconnect();
-        return;
-      }
-      character = chat.CharList().GetChar(0).Name;
-    } else {
-      bool found = false;
-      for (int i = 0; i < chat.CharList().Count(); ++i) {
-        found = found || SameTextIgnoringCase(chat.CharList().GetChar(i).Name, character);
-      }
-      if (!found) {
-        Error(QStringLiteral("the account has no character named ") + Utf8Text(character));
-        LoginFailed = true;
-        chat.Disconnect();
-        return;
-      }
+// The character list arrived: log in with the asked-for character, or the first.
+void TChatCli::PickCharacter(TVeyraChat& chat) {
+  Emit(QStringLiteral("Connect"), {});
+  TBytes character = Options.Character;
+  if (character.empty()) {
+    if (chat.CharList().Count() == 0) {
+      Error(QStringLiteral("the account has no characters"));
+      LoginFailed = true;
+      chat.Disconnect();
+      return;
     }
-    chat.Login2(character);
-  };
+    character = chat.CharList().GetChar(0).Name;
+  } else {
+    bool found = false;
+    for (int i = 0; i < chat.CharList().Count(); ++i) {
+      found = found || SameTextIgnoringCase(chat.CharList().GetChar(i).Name, character);
+    }
+    if (!found) {
+      Error(QStringLiteral("the account has no character named ") + Utf8Text(character));
+      LoginFailed = true;
+      chat.Disconnect();
+      return;
+    }
+  }
+  chat.Login2(character);
+}
+
+void TChatCli::WireLogin() {
+  Chat.OnConnect = [this](TVeyraChat& chat) { PickCharacter(chat); };
   Chat.OnLogin = [this](TVeyraChat&) {
     LoggedIn = true;
     Emit(QStringLiteral("Login"), {});
@@ -121,6 +134,9 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
   Chat.OnException = [this](TVeyraChat&, const std::exception& e) {
     Error(QString::fromUtf8(e.what()));
   };
+}
+
+void TChatCli::WireMessages() {
   Chat.OnSystemMessage = [this](TVeyraChat&, const TBytes& message) {
     Emit(QStringLiteral("SystemMessage"), {{QStringLiteral("Message"), Utf8Text(message)}});
   };
@@ -147,6 +163,9 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
                                           {QStringLiteral("Message"), Utf8Text(message)},
                                           {QStringLiteral("Blob"), BlobJson(blob)}});
   };
+}
+
+void TChatCli::WireLists() {
   Chat.OnGroupListChange = [this](TVeyraChat& chat) {
     QJsonArray groups;
     for (int i = 0; i < chat.GroupList().Count(); ++i) {
@@ -166,6 +185,9 @@ TChatCli::TChatCli(TCliOptions options, std::FILE* out, std::FILE* err)
   Chat.OnFriendStatusChange = [this](TVeyraChat&, const TFriendInfo& f) {
     Emit(QStringLiteral("FriendStatusChange"), FriendJson(f));
   };
+}
+
+void TChatCli::WirePrivateGroups() {
   Chat.OnPrivateGroupInvite = [this](TVeyraChat&, const TBytes& group) {
     Emit(QStringLiteral("PrivateGroupInvite"), {{QStringLiteral("GroupName"), Utf8Text(group)}});
   };

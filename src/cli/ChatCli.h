@@ -49,6 +49,12 @@ public:
   std::function<void(int code)> OnFinished;
 
 private:
+  void ConfigureConnection();
+  void WireLogin();
+  void WireMessages();
+  void WireLists();
+  void WirePrivateGroups();
+  void PickCharacter(TVeyraChat& chat);
   void Emit(const QString& event, QJsonObject fields);
   void Error(const QString& text);
   void Finish(int code);
