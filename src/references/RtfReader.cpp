@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include "common/ChatException.h"
+#include "references/RtfControlWords.h"
 #include "text/ChatTextCodec.h"
 
 namespace tessra {
@@ -29,136 +30,6 @@ constexpr int kParamLimit = 1'000'000'000;
 constexpr int kMaxHalfPoints = 3276;
 constexpr int kMaxUnicodeSkip = 255;
 constexpr std::size_t kMaxDecoders = 8;
-
-enum class TWord {
-  Ansi,
-  AnsiCodePage,
-  Mac,
-  Pc,
-  Pca,
-  DefaultFont,
-  Font,
-  FontCharset,
-  CodePage,
-  Red,
-  Green,
-  Blue,
-  FontTable,
-  ColorTable,
-  SkipDestination,
-  Plain,
-  Bold,
-  Italic,
-  Underline,
-  UnderlineNone,
-  StrikeOut,
-  Foreground,
-  Background,
-  Highlight,
-  FontSize,
-  Unicode,
-  UnicodeSkip,
-  Paragraph,
-  Line,
-  Tab,
-  Character,
-};
-
-struct TWordEntry {
-  TWord Kind;
-  char16_t Character = 0;
-};
-
-const std::unordered_map<std::string_view, TWordEntry>& WordTable() {
-  static const std::unordered_map<std::string_view, TWordEntry> table = [] {
-    std::unordered_map<std::string_view, TWordEntry> words = {
-        {"ansi", {TWord::Ansi}},
-        {"ansicpg", {TWord::AnsiCodePage}},
-        {"mac", {TWord::Mac}},
-        {"pc", {TWord::Pc}},
-        {"pca", {TWord::Pca}},
-        {"deff", {TWord::DefaultFont}},
-        {"f", {TWord::Font}},
-        {"fcharset", {TWord::FontCharset}},
-        {"cpg", {TWord::CodePage}},
-        {"red", {TWord::Red}},
-        {"green", {TWord::Green}},
-        {"blue", {TWord::Blue}},
-        {"fonttbl", {TWord::FontTable}},
-        {"colortbl", {TWord::ColorTable}},
-        {"plain", {TWord::Plain}},
-        {"b", {TWord::Bold}},
-        {"i", {TWord::Italic}},
-        {"ulnone", {TWord::UnderlineNone}},
-        {"strike", {TWord::StrikeOut}},
-        {"striked", {TWord::StrikeOut}},
-        {"cf", {TWord::Foreground}},
-        {"cb", {TWord::Background}},
-        {"chcbpat", {TWord::Background}},
-        {"highlight", {TWord::Highlight}},
-        {"fs", {TWord::FontSize}},
-        {"u", {TWord::Unicode}},
-        {"uc", {TWord::UnicodeSkip}},
-        {"par", {TWord::Paragraph}},
-        {"sect", {TWord::Paragraph}},
-        {"page", {TWord::Paragraph}},
-        {"row", {TWord::Paragraph}},
-        {"nestrow", {TWord::Paragraph}},
-        {"line", {TWord::Line}},
-        {"tab", {TWord::Tab}},
-        {"cell", {TWord::Tab}},
-        {"nestcell", {TWord::Tab}},
-        {"emdash", {TWord::Character, u'\u2014'}},
-        {"endash", {TWord::Character, u'\u2013'}},
-        {"emspace", {TWord::Character, u'\u2003'}},
-        {"enspace", {TWord::Character, u'\u2002'}},
-        {"qmspace", {TWord::Character, u'\u2005'}},
-        {"bullet", {TWord::Character, u'\u2022'}},
-        {"lquote", {TWord::Character, u'\u2018'}},
-        {"rquote", {TWord::Character, u'\u2019'}},
-        {"ldblquote", {TWord::Character, u'\u201C'}},
-        {"rdblquote", {TWord::Character, u'\u201D'}},
-        {"zwbo", {TWord::Character, u'\u200B'}},
-        {"zwnj", {TWord::Character, u'\u200C'}},
-        {"zwj", {TWord::Character, u'\u200D'}},
-        {"ltrmark", {TWord::Character, u'\u200E'}},
-        {"rtlmark", {TWord::Character, u'\u200F'}},
-    };
-    // Every underline style shows as an underline; \ulc is the underline's colour, not a style.
-    for (const char* style : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
-                              "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
-                              "ulthldash", "ululdbwave", "ulw", "ulwave"}) {
-      words.emplace(style, TWordEntry{TWord::Underline});
-    }
-    // Destinations whose text is not part of the document's body.
-    for (const char* destination : {"stylesheet",   "info",      "pict",
-                                    "header",       "headerl",   "headerr",
-                                    "headerf",      "footer",    "footerl",
-                                    "footerr",      "footerf",   "footnote",
-                                    "annotation",   "atnid",     "atnauthor",
-                                    "author",       "operator",  "title",
-                                    "subject",      "keywords",  "comment",
-                                    "doccomm",      "category",  "company",
-                                    "manager",      "hlinkbase", "buptim",
-                                    "creatim",      "printim",   "revtim",
-                                    "filetbl",      "listtable", "listoverridetable",
-                                    "revtbl",       "rsidtbl",   "nonshppict",
-                                    "object",       "objdata",   "objclass",
-                                    "objname",      "private",   "fldinst",
-                                    "xe",           "tc",        "txe",
-                                    "template",     "docvar",    "userprops",
-                                    "xmlnstbl",     "themedata", "colorschememapping",
-                                    "latentstyles", "datastore", "pgdsctbl",
-                                    "ftnsep",       "ftnsepc",   "aftnsep",
-                                    "aftnsepc",     "bkmkstart", "bkmkend",
-                                    "shp",          "generator", "mmathPr",
-                                    "pnseclvl"}) {
-      words.emplace(destination, TWordEntry{TWord::SkipDestination});
-    }
-    return words;
-  }();
-  return table;
-}
 
 bool IsLetter(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -374,7 +245,7 @@ void TRtfReader::ControlWord(QByteArrayView word, bool hasParam, int param) {
   if (state.Destination == TDestination::Skip) {
     return;
   }
-  const auto& table = WordTable();
+  const auto& table = RtfWordTable();
   const auto found = table.find(std::string_view(word.data(), std::size_t(word.size())));
   if (found == table.end()) {
     if (state.Destination == TDestination::Text) {
@@ -382,140 +253,173 @@ void TRtfReader::ControlWord(QByteArrayView word, bool hasParam, int param) {
     }
     return;
   }
-  const TWordEntry entry = found->second;
-  switch (entry.Kind) {
-  case TWord::SkipDestination:
+  if (EnterDestination(found->second.Kind)) {
+    return;
+  }
+  switch (state.Destination) {
+  case TDestination::FontTable:
+    FontTableWord(found->second.Kind, param);
+    break;
+  case TDestination::ColorTable:
+    ColorTableWord(found->second.Kind, param);
+    break;
+  default:
+    if (!TakeFallback()) {
+      TextWord(found->second, hasParam, param);
+    }
+    break;
+  }
+}
+
+bool TRtfReader::EnterDestination(TRtfWord kind) {
+  TGroupState& state = Current();
+  switch (kind) {
+  case TRtfWord::SkipDestination:
     state.Destination = TDestination::Skip;
-    return;
-  case TWord::FontTable:
+    return true;
+  case TRtfWord::FontTable:
     state.Destination = TDestination::FontTable;
-    return;
-  case TWord::ColorTable:
+    return true;
+  case TRtfWord::ColorTable:
     state.Destination = TDestination::ColorTable;
     PendingRed = PendingGreen = PendingBlue = 0;
     PendingColorSet = false;
-    return;
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TRtfReader::FontTableWord(TRtfWord kind, int param) {
+  switch (kind) {
+  case TRtfWord::Font:
+    FontTableEntry = param;
+    Fonts.try_emplace(param);
+    break;
+  case TRtfWord::FontCharset:
+    Fonts[FontTableEntry].Charset = param;
+    break;
+  case TRtfWord::CodePage:
+    Fonts[FontTableEntry].CodePage = param;
+    break;
   default:
     break;
   }
+}
 
-  if (state.Destination == TDestination::FontTable) {
-    switch (entry.Kind) {
-    case TWord::Font:
-      FontTableEntry = param;
-      Fonts.try_emplace(param);
-      break;
-    case TWord::FontCharset:
-      Fonts[FontTableEntry].Charset = param;
-      break;
-    case TWord::CodePage:
-      Fonts[FontTableEntry].CodePage = param;
-      break;
-    default:
-      break;
-    }
-    return;
+void TRtfReader::ColorTableWord(TRtfWord kind, int param) {
+  int* component = kind == TRtfWord::Red     ? &PendingRed
+                   : kind == TRtfWord::Green ? &PendingGreen
+                   : kind == TRtfWord::Blue  ? &PendingBlue
+                                             : nullptr;
+  if (component != nullptr) {
+    *component = std::clamp(param, 0, 255);
+    PendingColorSet = true;
   }
-  if (state.Destination == TDestination::ColorTable) {
-    const int component = std::clamp(param, 0, 255);
-    switch (entry.Kind) {
-    case TWord::Red:
-      PendingRed = component;
-      PendingColorSet = true;
-      break;
-    case TWord::Green:
-      PendingGreen = component;
-      PendingColorSet = true;
-      break;
-    case TWord::Blue:
-      PendingBlue = component;
-      PendingColorSet = true;
-      break;
-    default:
-      break;
-    }
-    return;
-  }
+}
 
-  if (TakeFallback()) {
-    return;
+void TRtfReader::TextWord(const TRtfWordEntry& entry, bool hasParam, int param) {
+  if (!DocumentWord(entry.Kind, param) && !CharacterWord(entry.Kind, hasParam, param)) {
+    InsertionWord(entry, hasParam, param);
   }
+}
+
+// The document's code page and default font.
+bool TRtfReader::DocumentWord(TRtfWord kind, int param) {
+  switch (kind) {
+  case TRtfWord::Ansi:
+    DocumentCodePage = 1252;
+    return true;
+  case TRtfWord::AnsiCodePage:
+    DocumentCodePage = param > 0 ? param : 1252;
+    return true;
+  case TRtfWord::Mac:
+    DocumentCodePage = 10000;
+    return true;
+  case TRtfWord::Pc:
+    DocumentCodePage = 437;
+    return true;
+  case TRtfWord::Pca:
+    DocumentCodePage = 850;
+    return true;
+  case TRtfWord::DefaultFont:
+    DefaultFont = param;
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The current group's font and character properties.
+bool TRtfReader::CharacterWord(TRtfWord kind, bool hasParam, int param) {
+  TGroupState& state = Current();
+  TCharProps& props = state.Props;
   // A toggle without a parameter switches on; with 0 it switches off.
   const bool on = !hasParam || param != 0;
-  TCharProps& props = state.Props;
-  switch (entry.Kind) {
-  case TWord::Ansi:
-    DocumentCodePage = 1252;
-    break;
-  case TWord::AnsiCodePage:
-    DocumentCodePage = param > 0 ? param : 1252;
-    break;
-  case TWord::Mac:
-    DocumentCodePage = 10000;
-    break;
-  case TWord::Pc:
-    DocumentCodePage = 437;
-    break;
-  case TWord::Pca:
-    DocumentCodePage = 850;
-    break;
-  case TWord::DefaultFont:
-    DefaultFont = param;
-    break;
-  case TWord::Font:
+  switch (kind) {
+  case TRtfWord::Font:
     state.Font = param;
-    break;
-  case TWord::Plain:
+    return true;
+  case TRtfWord::Plain:
     props = TCharProps{};
-    break;
-  case TWord::Bold:
+    return true;
+  case TRtfWord::Bold:
     props.Bold = on;
-    break;
-  case TWord::Italic:
+    return true;
+  case TRtfWord::Italic:
     props.Italic = on;
-    break;
-  case TWord::Underline:
+    return true;
+  case TRtfWord::Underline:
     props.Underline = on;
-    break;
-  case TWord::UnderlineNone:
+    return true;
+  case TRtfWord::UnderlineNone:
     props.Underline = false;
-    break;
-  case TWord::StrikeOut:
+    return true;
+  case TRtfWord::StrikeOut:
     props.StrikeOut = on;
-    break;
-  case TWord::Foreground:
+    return true;
+  case TRtfWord::Foreground:
     props.Foreground = hasParam ? param : -1;
-    break;
-  case TWord::Background:
+    return true;
+  case TRtfWord::Background:
     props.Background = hasParam ? param : -1;
-    break;
-  case TWord::Highlight:
+    return true;
+  case TRtfWord::Highlight:
     // \highlight0 is "no highlight", whatever the table's first entry holds.
     props.Background = hasParam && param > 0 ? param : -1;
-    break;
-  case TWord::FontSize:
+    return true;
+  case TRtfWord::FontSize:
     props.HalfPoints = hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : 0;
-    break;
-  case TWord::Unicode:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Words that put text in: Unicode characters, breaks, tabs and named characters.
+void TRtfReader::InsertionWord(const TRtfWordEntry& entry, bool hasParam, int param) {
+  TGroupState& state = Current();
+  switch (entry.Kind) {
+  case TRtfWord::Unicode:
     if (hasParam) {
       // Negative values are how 16-bit writers spell the upper half of the range.
       AppendCodePoint(param < 0 ? qint64(param) + 65536 : qint64(param));
       FallbackLeft = state.UnicodeSkip;
     }
     break;
-  case TWord::UnicodeSkip:
+  case TRtfWord::UnicodeSkip:
     state.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
     break;
-  case TWord::Paragraph:
+  case TRtfWord::Paragraph:
     AppendParagraphBreak();
     break;
-  case TWord::Line:
+  case TRtfWord::Line:
     AppendText(u"\u2028");
     break;
-  case TWord::Tab:
+  case TRtfWord::Tab:
     AppendText(u"\t");
     break;
-  case TWord::Character:
+  case TRtfWord::Character:
     AppendText(QStringView(&entry.Character, 1));
     break;
   default:

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QString>
 
+#include "references/RtfControlWords.h"
+
 class QStringDecoder;
 class QTextDocument;
 
@@ -85,6 +87,13 @@ private:
   bool CloseGroup();
   void ReadControl();
   void ControlWord(QByteArrayView word, bool hasParam, int param);
+  bool EnterDestination(TRtfWord kind);
+  void FontTableWord(TRtfWord kind, int param);
+  void ColorTableWord(TRtfWord kind, int param);
+  void TextWord(const TRtfWordEntry& entry, bool hasParam, int param);
+  bool DocumentWord(TRtfWord kind, int param);
+  bool CharacterWord(TRtfWord kind, bool hasParam, int param);
+  void InsertionWord(const TRtfWordEntry& entry, bool hasParam, int param);
   void ControlSymbol(char symbol);
   void TextByte(unsigned char byte);
   bool TakeFallback();
