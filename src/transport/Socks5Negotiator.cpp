@@ -155,103 +155,116 @@ TSocks5Negotiator::TFeedResult TSocks5Negotiator::Feed(const char* data, int64_t
                                                        QByteArray& output) {
   TFeedResult result;
   for (;;) {
-    const int64_t available = size - result.Consumed;
-    const char* p = data + result.Consumed;
-    switch (Current) {
-    case TStep::Idle:
-      // Nothing was asked yet; whatever the proxy says is not an answer.
-      result.Result = available > 0 ? Fail(kErrSocksNegotiation, TcpErrorText(kErrSocksNegotiation))
-                                    : TResult::NeedMore;
-      return result;
-    case TStep::Greeting: {
-      if (available < 2) {
-        result.Result = TResult::NeedMore;
-        return result;
-      }
-      const uint8_t version = ByteAt(p, 0);
-      const uint8_t method = ByteAt(p, 1);
-      result.Consumed += 2;
-      if (version != kSocksVersion || (method != kMethodNone && method != kMethodUserPass)) {
-        result.Result = Fail(kErrSocksNegotiation, TcpErrorText(kErrSocksNegotiation));
-        return result;
-      }
-      // The proxy's choice decides, whatever we offered: a proxy that wants
-      // credentials gets ours, even empty ones.
-      if (method == kMethodUserPass) {
-        bool ok = false;
-        const QByteArray request = AuthenticationRequest(ok);
-        if (!ok) {
-          result.Result = TResult::Failed;
-          return result;
-        }
-        output.append(request);
-        Current = TStep::Authentication;
-      } else {
-        output.append(ConnectRequest());
-        Current = TStep::Connect;
-      }
-      break;
-    }
-    case TStep::Authentication: {
-      if (available < 2) {
-        result.Result = TResult::NeedMore;
-        return result;
-      }
-      const uint8_t status = ByteAt(p, 1);
-      result.Consumed += 2;
-      if (status != 0x00) {
-        result.Result = Fail(kErrSocksAuth, TcpErrorText(kErrSocksAuth));
-        return result;
-      }
-      output.append(ConnectRequest());
-      Current = TStep::Connect;
-      break;
-    }
-    case TStep::Connect: {
-      if (available < 5) {
-        result.Result = TResult::NeedMore;
-        return result;
-      }
-      const uint8_t reply = ByteAt(p, 1);
-      const uint8_t addressType = ByteAt(p, 3);
-      int64_t length = 0;
-      switch (addressType) {
-      case kAddressIPv4:
-        length = 10;
-        break;
-      case kAddressDomain:
-        length = 7 + ByteAt(p, 4);
-        break;
-      case kAddressIPv6:
-        length = 22;
-        break;
-      default:
-        result.Result =
-            Fail(kErrSocksNegotiation,
-                 QStringLiteral("Socks5 Address type #%1 not supported").arg(addressType));
-        return result;
-      }
-      if (available < length) {
-        result.Result = TResult::NeedMore;
-        return result;
-      }
-      result.Consumed += length;
-      if (reply != 0x00) {
-        result.Result = Fail(kErrSocksBase + reply, TcpErrorText(kErrSocksBase + reply));
-        return result;
-      }
-      Current = TStep::Done;
-      result.Result = TResult::Done;
-      return result;
-    }
-    case TStep::Done:
-      result.Result = TResult::Done;
-      return result;
-    case TStep::Failed:
-      result.Result = TResult::Failed;
+    const std::optional<TResult> stop =
+        TakeStep(data + result.Consumed, size - result.Consumed, result.Consumed, output);
+    if (stop) {
+      result.Result = *stop;
       return result;
     }
   }
+}
+
+std::optional<TSocks5Negotiator::TResult> TSocks5Negotiator::TakeStep(const char* p,
+                                                                      int64_t available,
+                                                                      int64_t& consumed,
+                                                                      QByteArray& output) {
+  switch (Current) {
+  case TStep::Idle:
+    // Nothing was asked yet; whatever the proxy says is not an answer.
+    return available > 0 ? Fail(kErrSocksNegotiation, TcpErrorText(kErrSocksNegotiation))
+                         : TResult::NeedMore;
+  case TStep::Greeting:
+    return TakeGreeting(p, available, consumed, output);
+  case TStep::Authentication:
+    return TakeAuthentication(p, available, consumed, output);
+  case TStep::Connect:
+    return TakeConnectReply(p, available, consumed);
+  case TStep::Done:
+    return TResult::Done;
+  case TStep::Failed:
+    break;
+  }
+  return TResult::Failed;
+}
+
+std::optional<TSocks5Negotiator::TResult> TSocks5Negotiator::TakeGreeting(const char* p,
+                                                                          int64_t available,
+                                                                          int64_t& consumed,
+                                                                          QByteArray& output) {
+  if (available < 2) {
+    return TResult::NeedMore;
+  }
+  const uint8_t version = ByteAt(p, 0);
+  const uint8_t method = ByteAt(p, 1);
+  consumed += 2;
+  if (version != kSocksVersion || (method != kMethodNone && method != kMethodUserPass)) {
+    return Fail(kErrSocksNegotiation, TcpErrorText(kErrSocksNegotiation));
+  }
+  // The proxy's choice decides, whatever we offered: a proxy that wants credentials gets ours,
+  // even empty ones.
+  if (method == kMethodUserPass) {
+    bool ok = false;
+    const QByteArray request = AuthenticationRequest(ok);
+    if (!ok) {
+      return TResult::Failed;
+    }
+    output.append(request);
+    Current = TStep::Authentication;
+  } else {
+    output.append(ConnectRequest());
+    Current = TStep::Connect;
+  }
+  return std::nullopt;
+}
+
+std::optional<TSocks5Negotiator::TResult>
+TSocks5Negotiator::TakeAuthentication(const char* p, int64_t available, int64_t& consumed,
+                                      QByteArray& output) {
+  if (available < 2) {
+    return TResult::NeedMore;
+  }
+  const uint8_t status = ByteAt(p, 1);
+  consumed += 2;
+  if (status != 0x00) {
+    return Fail(kErrSocksAuth, TcpErrorText(kErrSocksAuth));
+  }
+  output.append(ConnectRequest());
+  Current = TStep::Connect;
+  return std::nullopt;
+}
+
+TSocks5Negotiator::TResult TSocks5Negotiator::TakeConnectReply(const char* p, int64_t available,
+                                                               int64_t& consumed) {
+  if (available < 5) {
+    return TResult::NeedMore;
+  }
+  const uint8_t reply = ByteAt(p, 1);
+  const uint8_t addressType = ByteAt(p, 3);
+  // The reply's whole length: its fixed part, the bound address and the port.
+  int64_t length = 0;
+  switch (addressType) {
+  case kAddressIPv4:
+    length = 10;
+    break;
+  case kAddressDomain:
+    length = 7 + ByteAt(p, 4);
+    break;
+  case kAddressIPv6:
+    length = 22;
+    break;
+  default:
+    return Fail(kErrSocksNegotiation,
+                QStringLiteral("Socks5 Address type #%1 not supported").arg(addressType));
+  }
+  if (available < length) {
+    return TResult::NeedMore;
+  }
+  consumed += length;
+  if (reply != 0x00) {
+    return Fail(kErrSocksBase + reply, TcpErrorText(kErrSocksBase + reply));
+  }
+  Current = TStep::Done;
+  return TResult::Done;
 }
 
 } // namespace tessra

@@ -49,6 +49,14 @@ private:
   TResult Fail(int code, const QString& text);
   QByteArray AuthenticationRequest(bool& ok);
   QByteArray ConnectRequest() const;
+  // One step on the bytes at p: a result when this feed stops, nothing to go on to the next.
+  std::optional<TResult> TakeStep(const char* p, int64_t available, int64_t& consumed,
+                                  QByteArray& output);
+  std::optional<TResult> TakeGreeting(const char* p, int64_t available, int64_t& consumed,
+                                      QByteArray& output);
+  std::optional<TResult> TakeAuthentication(const char* p, int64_t available, int64_t& consumed,
+                                            QByteArray& output);
+  TResult TakeConnectReply(const char* p, int64_t available, int64_t& consumed);
 
   TSocks5Proxy Proxy;
   QString TargetHost;
