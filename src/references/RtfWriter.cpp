@@ -138,22 +138,58 @@ private:
   std::vector<QRgb> Colors;
 };
 
-} // namespace
+int HalfPointsOf(double points) {
+  return std::clamp(int(std::lround(points * 2)), 1, kMaxHalfPoints);
+}
 
-QByteArray TRtfWriter::Write(const QTextDocument& document) {
-  const QFont defaultFont = document.defaultFont();
-  const double defaultPoints = defaultFont.pointSizeF() > 0 ? defaultFont.pointSizeF() : 12.0;
-  TColorTable colors;
+TRunProps RunPropsOf(const QTextCharFormat& format, double defaultPoints, TColorTable& colors) {
+  TRunProps run;
+  run.Foreground = colors.IndexOf(BrushColor(format, QTextFormat::ForegroundBrush));
+  run.Background = colors.IndexOf(BrushColor(format, QTextFormat::BackgroundBrush));
+  run.Bold = format.fontWeight() >= QFont::DemiBold;
+  run.Italic = format.fontItalic();
+  run.Underline = format.fontUnderline();
+  run.StrikeOut = format.fontStrikeOut();
+  const double points = format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
+                            ? format.fontPointSize()
+                            : defaultPoints;
+  run.HalfPoints = HalfPointsOf(points);
+  return run;
+}
 
+// Only what changed since the last run is written, as a rich edit control does.
+QByteArray ChangedControls(const TRunProps& run, const TRunProps& written) {
+  QByteArray controls;
+  if (run.Foreground != written.Foreground) {
+    controls += "\\cf" + QByteArray::number(run.Foreground);
+  }
+  if (run.Background != written.Background) {
+    controls += "\\highlight" + QByteArray::number(run.Background);
+  }
+  if (run.Bold != written.Bold) {
+    controls += run.Bold ? "\\b" : "\\b0";
+  }
+  if (run.Italic != written.Italic) {
+    controls += run.Italic ? "\\i" : "\\i0";
+  }
+  if (run.Underline != written.Underline) {
+    controls += run.Underline ? "\\ul" : "\\ulnone";
+  }
+  if (run.StrikeOut != written.StrikeOut) {
+    controls += run.StrikeOut ? "\\strike" : "\\strike0";
+  }
+  if (run.HalfPoints != written.HalfPoints) {
+    controls += "\\fs" + QByteArray::number(run.HalfPoints);
+  }
+  return controls;
+}
+
+// The document's text, paragraph by paragraph; fills the colour table as it goes.
+QByteArray DocumentBody(const QTextDocument& document, double defaultPoints, TColorTable& colors) {
   QByteArray body = "\\viewkind4\\uc1\\pard\\f0";
   TRunProps written;
-  const auto writeSize = [&](int halfPoints) {
-    body += "\\fs" + QByteArray::number(halfPoints);
-    written.HalfPoints = halfPoints;
-  };
-  writeSize(std::clamp(int(std::lround(defaultPoints * 2)), 1, kMaxHalfPoints));
-  body += ' ';
-
+  written.HalfPoints = HalfPointsOf(defaultPoints);
+  body += "\\fs" + QByteArray::number(written.HalfPoints) + ' ';
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
@@ -164,42 +200,8 @@ QByteArray TRtfWriter::Write(const QTextDocument& document) {
       if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject) {
         continue;
       }
-      TRunProps run;
-      run.Foreground = colors.IndexOf(BrushColor(format, QTextFormat::ForegroundBrush));
-      run.Background = colors.IndexOf(BrushColor(format, QTextFormat::BackgroundBrush));
-      run.Bold = format.fontWeight() >= QFont::DemiBold;
-      run.Italic = format.fontItalic();
-      run.Underline = format.fontUnderline();
-      run.StrikeOut = format.fontStrikeOut();
-      const double points =
-          format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
-              ? format.fontPointSize()
-              : defaultPoints;
-      run.HalfPoints = std::clamp(int(std::lround(points * 2)), 1, kMaxHalfPoints);
-
-      // Only what changed since the last run is written, as a rich edit control does.
-      QByteArray controls;
-      if (run.Foreground != written.Foreground) {
-        controls += "\\cf" + QByteArray::number(run.Foreground);
-      }
-      if (run.Background != written.Background) {
-        controls += "\\highlight" + QByteArray::number(run.Background);
-      }
-      if (run.Bold != written.Bold) {
-        controls += run.Bold ? "\\b" : "\\b0";
-      }
-      if (run.Italic != written.Italic) {
-        controls += run.Italic ? "\\i" : "\\i0";
-      }
-      if (run.Underline != written.Underline) {
-        controls += run.Underline ? "\\ul" : "\\ulnone";
-      }
-      if (run.StrikeOut != written.StrikeOut) {
-        controls += run.StrikeOut ? "\\strike" : "\\strike0";
-      }
-      if (run.HalfPoints != written.HalfPoints) {
-        controls += "\\fs" + QByteArray::number(run.HalfPoints);
-      }
+      const TRunProps run = RunPropsOf(format, defaultPoints, colors);
+      const QByteArray controls = ChangedControls(run, written);
       if (!controls.isEmpty()) {
         // The space ends the last control word; it is not part of the text.
         body += controls + ' ';
@@ -209,7 +211,11 @@ QByteArray TRtfWriter::Write(const QTextDocument& document) {
     }
     body += "\\par\r\n";
   }
+  return body;
+}
 
+// The font and colour tables.
+QByteArray DocumentHeader(const QFont& defaultFont, const TColorTable& colors) {
   QString family = defaultFont.family();
   family.remove(u';');
   if (family.trimmed().isEmpty()) {
@@ -224,9 +230,17 @@ QByteArray TRtfWriter::Write(const QTextDocument& document) {
            "\\blue" + QByteArray::number(qBlue(rgb)) + ';';
   }
   out += "}\r\n";
-  out += body;
-  out += "}\r\n";
   return out;
+}
+
+} // namespace
+
+QByteArray TRtfWriter::Write(const QTextDocument& document) {
+  const QFont defaultFont = document.defaultFont();
+  const double defaultPoints = defaultFont.pointSizeF() > 0 ? defaultFont.pointSizeF() : 12.0;
+  TColorTable colors;
+  const QByteArray body = DocumentBody(document, defaultPoints, colors);
+  return DocumentHeader(defaultFont, colors) + body + "}\r\n";
 }
 
 } // namespace tessra
