@@ -61,6 +61,20 @@ TAttachForm::TAttachForm(QWidget* parent) : QDialog(parent) {
   resize(560, 380);
   ExecDialog = [](QDialog& dialog) { return dialog.exec(); };
 
+  BuildToolBar();
+  BuildPages();
+  QDialogButtonBox* buttons = BuildButtons();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 0, 6, 6);
+  layout->setSpacing(4);
+  layout->addWidget(Bar);
+  layout->addWidget(PageControl, 1);
+  layout->addWidget(buttons);
+  Connect(*buttons);
+  Editor->setFocus();
+}
+
+void TAttachForm::BuildToolBar() {
   Bar = new QToolBar(this);
   Bar->setObjectName(QStringLiteral("AttachToolBar"));
   Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -90,7 +104,9 @@ TAttachForm::TAttachForm(QWidget* parent) : QDialog(parent) {
   ColorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   ColorButton->setDefaultAction(ColorMenu->menuAction());
   Bar->addWidget(ColorButton);
+}
 
+void TAttachForm::BuildPages() {
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   Editor = new QTextEdit(PageControl);
@@ -103,23 +119,21 @@ TAttachForm::TAttachForm(QWidget* parent) : QDialog(parent) {
   PageControl->addTab(ItemPage, QStringLiteral("Example Item"));
   PageControl->addTab(CharacterPage, QStringLiteral("Example Character"));
   ColorMenu->SetEditor(Editor);
+}
 
+QDialogButtonBox* TAttachForm::BuildButtons() {
   auto* buttons = new QDialogButtonBox(this);
   OkBtn = buttons->addButton(QDialogButtonBox::Ok);
   CancelBtn = buttons->addButton(QDialogButtonBox::Cancel);
   // Enter in the editor breaks the line; only a click (or Alt+key) presses OK.
   OkBtn->setAutoDefault(false);
   CancelBtn->setAutoDefault(false);
+  return buttons;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 0, 6, 6);
-  layout->setSpacing(4);
-  layout->addWidget(Bar);
-  layout->addWidget(PageControl, 1);
-  layout->addWidget(buttons);
-
-  connect(buttons, &QDialogButtonBox::accepted, this, &TAttachForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TAttachForm::reject);
+void TAttachForm::Connect(QDialogButtonBox& buttons) {
+  connect(&buttons, &QDialogButtonBox::accepted, this, &TAttachForm::accept);
+  connect(&buttons, &QDialogButtonBox::rejected, this, &TAttachForm::reject);
   connect(NewItem, &QAction::triggered, this, [this] { NewReference(); });
   connect(SaveItem, &QAction::triggered, this, [this] { SaveReference(); });
   connect(OpenItem, &QAction::triggered, this, [this] { OpenReference(); });
@@ -131,7 +145,6 @@ TAttachForm::TAttachForm(QWidget* parent) : QDialog(parent) {
     connect(edit, &QTextEdit::customContextMenuRequested, this,
             [this, edit](const QPoint& at) { ShowEditMenu(*edit, at); });
   }
-  Editor->setFocus();
 }
 
 TAttachForm::~TAttachForm() = default;

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAction;
+class QDialogButtonBox;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -82,6 +83,10 @@ public:
 private:
   // Unsaved changes: Yes saves (and a cancelled save aborts), No discards, Cancel aborts.
   bool ConfirmDiscard();
+  void BuildToolBar();
+  void BuildPages();
+  QDialogButtonBox* BuildButtons();
+  void Connect(QDialogButtonBox& buttons);
   QString AskFileName(bool save);
   void ReportError(const QString& message);
   void ShowEditMenu(QTextEdit& editor, const QPoint& at);
