@@ -18,6 +18,89 @@ int Fail(const QString& message) {
   return 64;
 }
 
+// A command line that cannot be used, and why.
+struct TUsageError {
+  QString Message;
+};
+
+struct TCommandLine {
+  QCommandLineOption Host{QStringLiteral("host"), QStringLiteral("Chat server host."),
+                          QStringLiteral("HOST")};
+  QCommandLineOption Port{QStringLiteral("port"), QStringLiteral("Chat server port."),
+                          QStringLiteral("PORT")};
+  QCommandLineOption User{QStringLiteral("user"), QStringLiteral("Account name."),
+                          QStringLiteral("USER")};
+  QCommandLineOption PasswordEnv{
+      QStringLiteral("password-env"),
+      QStringLiteral("Name of the environment variable that holds the password."),
+      QStringLiteral("VAR")};
+  QCommandLineOption Character{QStringLiteral("character"),
+                               QStringLiteral("Character to log in (default: the first)."),
+                               QStringLiteral("NAME")};
+  QCommandLineOption ServerKey{
+      QStringLiteral("server-key"),
+      QStringLiteral("The server's public login value in hexadecimal (for servers with their own "
+                     "key, such as tessra-server)."),
+      QStringLiteral("HEX")};
+  QCommandLineOption Socks{QStringLiteral("socks"),
+                           QStringLiteral("Connect through this SOCKS5 proxy."),
+                           QStringLiteral("HOST:PORT")};
+  QCommandLineOption SocksUser{QStringLiteral("socks-user"), QStringLiteral("SOCKS5 user name."),
+                               QStringLiteral("U")};
+  QCommandLineOption SocksPassEnv{
+      QStringLiteral("socks-pass-env"),
+      QStringLiteral("Name of the environment variable that holds the SOCKS5 password."),
+      QStringLiteral("VAR")};
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(QStringLiteral(
+        "Headless Tessra+ chat client. Logs in, then reads one command a line from standard input "
+        "(/tell NAME TEXT, /group GROUPNAME TEXT, /pgmsg GROUP TEXT, /addbuddy NAME, "
+        "/rembuddy NAME, /invite NAME, /kick NAME, /kickall, /join GROUP, /leave GROUP, "
+        "/mute GROUPNAME, /unmute GROUPNAME, /lookup NAME, /ping, /quit; group names with spaces "
+        "in double quotes) "
+        "and writes every chat event to standard output as one JSON object a line."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions(
+        {Host, Port, User, PasswordEnv, Character, ServerKey, Socks, SocksUser, SocksPassEnv});
+  }
+};
+
+TCliOptions ReadOptions(const QCommandLineParser& parser, const TCommandLine& line) {
+  TCliOptions options;
+  options.Host = parser.value(line.Host);
+  bool portOk = false;
+  options.Port = parser.value(line.Port).toInt(&portOk);
+  if (options.Host.isEmpty() || !portOk || options.Port <= 0 || options.Port > 65535) {
+    throw TUsageError{QStringLiteral("--host and a --port between 1 and 65535 are required")};
+  }
+  options.User = Utf8Bytes(parser.value(line.User));
+  if (options.User.empty() || !parser.isSet(line.PasswordEnv)) {
+    throw TUsageError{QStringLiteral("--user and --password-env are required")};
+  }
+  options.Password =
+      Utf8Bytes(qEnvironmentVariable(parser.value(line.PasswordEnv).toUtf8().constData()));
+  options.Character = Utf8Bytes(parser.value(line.Character));
+  options.ServerKeyHex = parser.value(line.ServerKey).toLower().toStdString();
+  if (parser.isSet(line.Socks)) {
+    const QString value = parser.value(line.Socks);
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+      throw TUsageError{QStringLiteral("--socks needs HOST:PORT")};
+    }
+    options.UseSocks = true;
+    options.SocksHost = value.left(colon);
+    options.SocksPort = value.mid(colon + 1);
+    options.SocksUser = parser.value(line.SocksUser);
+    if (parser.isSet(line.SocksPassEnv)) {
+      options.SocksPass =
+          qEnvironmentVariable(parser.value(line.SocksPassEnv).toUtf8().constData());
+    }
+  }
+  return options;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -26,73 +109,14 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TESSRA_VERSION));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Headless Tessra+ chat client. Logs in, then reads one command a line from standard input "
-      "(/tell NAME TEXT, /group GROUPNAME TEXT, /pgmsg GROUP TEXT, /addbuddy NAME, /rembuddy NAME, "
-      "/invite NAME, /kick NAME, /kickall, /join GROUP, /leave GROUP, /mute GROUPNAME, "
-      "/unmute GROUPNAME, /lookup NAME, /ping, /quit; group names with spaces in double quotes) "
-      "and writes every chat event to standard output as one JSON object a line."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Chat server host."),
-                                QStringLiteral("HOST"));
-  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Chat server port."),
-                                QStringLiteral("PORT"));
-  const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Account name."),
-                                QStringLiteral("USER"));
-  const QCommandLineOption passwordEnv(
-      QStringLiteral("password-env"),
-      QStringLiteral("Name of the environment variable that holds the password."),
-      QStringLiteral("VAR"));
-  const QCommandLineOption character(QStringLiteral("character"),
-                                     QStringLiteral("Character to log in (default: the first)."),
-                                     QStringLiteral("NAME"));
-  const QCommandLineOption serverKey(
-      QStringLiteral("server-key"),
-      QStringLiteral("The server's public login value in hexadecimal (for servers with their own "
-                     "key, such as tessra-server)."),
-      QStringLiteral("HEX"));
-  const QCommandLineOption socks(QStringLiteral("socks"),
-                                 QStringLiteral("Connect through this SOCKS5 proxy."),
-                                 QStringLiteral("HOST:PORT"));
-  const QCommandLineOption socksUser(QStringLiteral("socks-user"),
-                                     QStringLiteral("SOCKS5 user name."), QStringLiteral("U"));
-  const QCommandLineOption socksPassEnv(
-      QStringLiteral("socks-pass-env"),
-      QStringLiteral("Name of the environment variable that holds the SOCKS5 password."),
-      QStringLiteral("VAR"));
-  parser.addOptions(
-      {host, port, user, passwordEnv, character, serverKey, socks, socksUser, socksPassEnv});
+  const TCommandLine line;
+  line.AddTo(parser);
   parser.process(app);
-
   TCliOptions options;
-  options.Host = parser.value(host);
-  bool portOk = false;
-  options.Port = parser.value(port).toInt(&portOk);
-  if (options.Host.isEmpty() || !portOk || options.Port <= 0 || options.Port > 65535) {
-    return Fail(QStringLiteral("--host and a --port between 1 and 65535 are required"));
-  }
-  options.User = Utf8Bytes(parser.value(user));
-  if (options.User.empty() || !parser.isSet(passwordEnv)) {
-    return Fail(QStringLiteral("--user and --password-env are required"));
-  }
-  options.Password =
-      Utf8Bytes(qEnvironmentVariable(parser.value(passwordEnv).toUtf8().constData()));
-  options.Character = Utf8Bytes(parser.value(character));
-  options.ServerKeyHex = parser.value(serverKey).toLower().toStdString();
-  if (parser.isSet(socks)) {
-    const QString value = parser.value(socks);
-    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) {
-      return Fail(QStringLiteral("--socks needs HOST:PORT"));
-    }
-    options.UseSocks = true;
-    options.SocksHost = value.left(colon);
-    options.SocksPort = value.mid(colon + 1);
-    options.SocksUser = parser.value(socksUser);
-    if (parser.isSet(socksPassEnv)) {
-      options.SocksPass = qEnvironmentVariable(parser.value(socksPassEnv).toUtf8().constData());
-    }
+  try {
+    options = ReadOptions(parser, line);
+  } catch (const TUsageError& error) {
+    return Fail(error.Message);
   }
 
   TChatCli cli(options, stdout, stderr);
