@@ -95,7 +95,13 @@ TVeyraChat::TVeyraChat(QObject* parent, const TTickSource* ticks,
   if (!Client) {
     Client = std::make_unique<TTcpChatConnection>();
   }
+  WireConnection();
+  WireTimers();
+}
 
+// The connection's events: a close or data wakes the dispatch, errors and failures are reported,
+// the rest is traced.
+void TVeyraChat::WireConnection() {
   Client->OnConnectFailed = [this] {
     TraceEngine(QStringLiteral("TVeyraChat.SockConnectFailed"));
     SocketEvent(kSocketClosed);
@@ -140,7 +146,11 @@ TVeyraChat::TVeyraChat(QObject* parent, const TTickSource* ticks,
                     .arg(OrDash(proxy ? proxy->Host : QString()),
                          OrDash(proxy ? proxy->Port : QString()), Client->Host(), Client->Port()));
   };
+}
 
+// The send queue's pacing and the keep-alive; a failure inside either is reported, never thrown
+// into the event loop.
+void TVeyraChat::WireTimers() {
   SendTimerObj.setSingleShot(false);
   connect(&SendTimerObj, &QTimer::timeout, this, [this] {
     try {

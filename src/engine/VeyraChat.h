@@ -205,6 +205,8 @@ public:
   bool CanWaitForNames() const;
 
 private:
+  void WireConnection();
+  void WireTimers();
   void SetState(TChatState state);
   void DispatchPass();
   void DispatchOne(const TVeyraChatIncomingPacket& packet, bool& endPass);
