@@ -40,6 +40,21 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
 
+  RegisterPages();
+  BuildTreeView();
+  QFrame* captionBar = BuildCaptionBar();
+  BuildHolderAndButtons();
+  LayOut(*captionBar);
+  Connect();
+  // Opening shows the first page of the first category.
+  QTreeWidgetItem* first = TreeView->topLevelItem(0)->child(0);
+  TreeView->setCurrentItem(first);
+  ShowPage(first);
+
+  CenterOn(parent);
+}
+
+void TOptionsForm::RegisterPages() {
   const QString general = QStringLiteral("General Settings");
   const QString visual = QStringLiteral("Visual Settings");
   PageTable.push_back(
@@ -51,7 +66,9 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   PageTable.push_back({general, QStringLiteral("Veyra Options"), {}, PageClassOf<TVeyraFrame>()});
   PageTable.push_back({visual, QStringLiteral("Fonts & Colors"), {}, PageClassOf<TFontsFrame>()});
   PageTable.push_back({visual, QStringLiteral("Chat Window"), {}, PageClassOf<TChatWindowFrame>()});
+}
 
+void TOptionsForm::BuildTreeView() {
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setHeaderHidden(true);
@@ -61,7 +78,10 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   TreeView->setIndentation(12);
   TreeView->setFixedWidth(130);
   BuildTree();
+}
 
+// The bar above the page shows the page's name in the selection colours.
+QFrame* TOptionsForm::BuildCaptionBar() {
   auto* captionBar = new QFrame(this);
   captionBar->setObjectName(QStringLiteral("CaptionBar"));
   captionBar->setFrameShape(QFrame::StyledPanel);
@@ -79,7 +99,10 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   auto* barLayout = new QHBoxLayout(captionBar);
   barLayout->setContentsMargins(6, 3, 6, 3);
   barLayout->addWidget(Caption);
+  return captionBar;
+}
 
+void TOptionsForm::BuildHolderAndButtons() {
   HolderPanel = new QWidget(this);
   HolderPanel->setObjectName(QStringLiteral("HolderPanel"));
   HolderPanel->setFixedSize(TOptionBaseFrame::kDesignSize);
@@ -89,9 +112,11 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   OkBtn = new QPushButton(QStringLiteral("Ok"), this);
   OkBtn->setDefault(true);
   CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+}
 
+void TOptionsForm::LayOut(QFrame& captionBar) {
   auto* right = new QVBoxLayout;
-  right->addWidget(captionBar);
+  right->addWidget(&captionBar);
   right->addWidget(HolderPanel, 1);
   auto* top = new QHBoxLayout;
   top->addWidget(TreeView);
@@ -104,18 +129,18 @@ TOptionsForm::TOptionsForm(TOptionsHost& host, QWidget* parent)
   layout->addLayout(top, 1);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void TOptionsForm::Connect() {
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkButtonClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
   connect(TreeView, &QTreeWidget::itemPressed, this,
           [this](QTreeWidgetItem* item) { ShowPage(item); });
   TreeView->installEventFilter(this);
+}
 
-  // Opening shows the first page of the first category.
-  QTreeWidgetItem* first = TreeView->topLevelItem(0)->child(0);
-  TreeView->setCurrentItem(first);
-  ShowPage(first);
-
+// Centred on the parent's screen, or the primary one.
+void TOptionsForm::CenterOn(QWidget* parent) {
   adjustSize();
   if (const QScreen* screen =
           parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {

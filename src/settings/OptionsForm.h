@@ -6,6 +6,7 @@
 
 #include "settings/OptionPage.h"
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -57,6 +58,13 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  void RegisterPages();
+  void BuildTreeView();
+  QFrame* BuildCaptionBar();
+  void BuildHolderAndButtons();
+  void LayOut(QFrame& captionBar);
+  void Connect();
+  void CenterOn(QWidget* parent);
   void BuildTree();
 
   TOptionsHost& Host;
