@@ -16,7 +16,7 @@
 
 namespace tessra {
 
-TAwayWiring::TAwayWiring(TMainFormParts& parts)
+TAwayWiring::TAwayWiring(const TMainFormParts& parts)
     : Parts(parts), Away(parts.Settings, Ticks, parts.Prompt, &parts.Form) {
   Away.CurrentChar = [this] { return Parts.Lifecycle->CurrentChar; };
   Away.IsLoggedIn = [this] { return Parts.Chat.State() == TChatState::csLoggedIn; };

@@ -17,7 +17,7 @@ namespace tessra {
 class TAwayWiring : public QObject {
 public:
   // Made after the presenter, the lifecycle and the chatting parts.
-  explicit TAwayWiring(TMainFormParts& parts);
+  explicit TAwayWiring(const TMainFormParts& parts);
   ~TAwayWiring() override;
   TAwayWiring(const TAwayWiring&) = delete;
   TAwayWiring& operator=(const TAwayWiring&) = delete;
@@ -37,7 +37,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  TMainFormParts& Parts;
+  const TMainFormParts& Parts;
   TSteadyTickSource Ticks;
   TAwaySystem Away;
   QPointer<TAwayMessagesForm> MessagesForm;

@@ -37,7 +37,7 @@
 
 namespace tessra {
 
-TChatWiring::TChatWiring(TMainFormParts& parts, const QString& whoisHost)
+TChatWiring::TChatWiring(const TMainFormParts& parts, const QString& whoisHost)
     : Parts(parts), Chat(parts.Chat), Icons(std::make_unique<TTreeIcons>()),
       FriendsPanel(std::make_unique<TFriendsTree>(*parts.Widgets.FriendsTreeView, *Icons)),
       GroupsPanel(

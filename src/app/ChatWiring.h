@@ -47,7 +47,7 @@ class TChatWiring : public QObject,
                     private TCommandProcessor::THost {
 public:
   // The trees take over the parts' tree views. whoisHost as the window's options give it.
-  TChatWiring(TMainFormParts& parts, const QString& whoisHost);
+  TChatWiring(const TMainFormParts& parts, const QString& whoisHost);
   ~TChatWiring() override;
   TChatWiring(const TChatWiring&) = delete;
   TChatWiring& operator=(const TChatWiring&) = delete;
@@ -143,7 +143,7 @@ private:
   void Ignore(const QString& name) override;
   void Unignore(const QString& name) override;
 
-  TMainFormParts& Parts;
+  const TMainFormParts& Parts;
   TVeyraChat& Chat;
   std::unique_ptr<TTreeIcons> Icons;
   std::unique_ptr<TFriendsTree> FriendsPanel;

@@ -10,7 +10,7 @@ namespace tessra {
 // before the engine is shut down, so that nothing it raises from then on reaches a part.
 class TEngineRouter {
 public:
-  explicit TEngineRouter(TMainFormParts& parts) : Parts(parts) {}
+  explicit TEngineRouter(const TMainFormParts& parts) : Parts(parts) {}
 
   TEngineRouter(const TEngineRouter&) = delete;
   TEngineRouter& operator=(const TEngineRouter&) = delete;
@@ -25,7 +25,7 @@ private:
   void AttachBuddies();
   void AttachGroups();
 
-  TMainFormParts& Parts;
+  const TMainFormParts& Parts;
 };
 
 } // namespace tessra

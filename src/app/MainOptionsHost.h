@@ -17,7 +17,7 @@ namespace tessra {
 class TMainOptionsHost : public TOptionsHost {
 public:
   // Made after the log writer, the presenter and the login manager of the parts.
-  explicit TMainOptionsHost(TMainFormParts& parts) : Parts(parts) {}
+  explicit TMainOptionsHost(const TMainFormParts& parts) : Parts(parts) {}
 
   TMainOptionsHost(const TMainOptionsHost&) = delete;
   TMainOptionsHost& operator=(const TMainOptionsHost&) = delete;
@@ -49,7 +49,7 @@ public:
   void ApplyConsole();
 
 private:
-  TMainFormParts& Parts;
+  const TMainFormParts& Parts;
   QPointer<TOptionsForm> Dialog;
 };
 
