@@ -33,6 +33,53 @@ void SetColors(QWidget* widget, const QColor& background, const QColor& text,
   widget->setPalette(palette);
 }
 
+void ApplyTreeFonts(const TMainWidgets& w, const TSettings& s, const QPalette& palette) {
+  const auto tree = [&palette](QTreeWidget* view, const TFontSettings& font,
+                               TColorCode background) {
+    view->setFont(font.ToFont());
+    SetColors(view, ColorFromCode(background, palette), ColorFromCode(font.Color, palette),
+              QPalette::Base);
+  };
+  tree(w.FriendsTreeView, s.FriendsTreeViewFont, s.FriendsTreeViewColor);
+  tree(w.GroupsTreeView, s.GroupsTreeViewFont, s.GroupsTreeViewColor);
+}
+
+void ApplyConsoleFont(TChatConsole& console, const TSettings& s, const QPalette& palette) {
+  console.SetFont(
+      TChatFont{s.OutputMemoFont.ToFont(), ColorFromCode(s.OutputMemoFont.Color, palette)});
+  if (const QColor background = ColorFromCode(s.OutputMemoColor, palette); background.isValid()) {
+    console.SetColor(background);
+  }
+  // Links keep the colour of the text around them; the hovered one turns its
+  // underline the other way.
+  const TFontSettings link = LinkFontOf(s.OutputMemoFont);
+  const TFontSettings hover = HoverLinkFontOf(s.OutputMemoFont);
+  console.Links().SetFont(TChatFont{link.ToFont(), ColorFromCode(link.Color, palette)});
+  console.Links().SetHoverFont(TChatFont{hover.ToFont(), ColorFromCode(hover.Color, palette)});
+}
+
+// The input line, the attached references and the target caption beside it.
+void ApplyInputFonts(const TMainWidgets& w, const TSettings& s, const QPalette& palette) {
+  const QColor inputBackground = ColorFromCode(s.InputEditColor, palette);
+  const QColor inputText = ColorFromCode(s.InputEditFont.Color, palette);
+  w.InputEdit->setFont(s.InputEditFont.ToFont());
+  SetColors(w.InputEdit, inputBackground, inputText, QPalette::Base);
+  w.RefListView->setFont(s.InputEditFont.ToFont());
+  SetColors(w.RefListView, inputBackground, QColor(), QPalette::Base);
+  for (QWidget* panel : {w.TargetPanel, w.InputPanel}) {
+    panel->setAutoFillBackground(inputBackground.isValid());
+    SetColors(panel, inputBackground, QColor(), QPalette::Window);
+  }
+  w.TargetLabel->setFont(s.InputEditFont.ToFont());
+  SetColors(w.TargetLabel, QColor(), ColorFromCode(RgbColorCode(0, 0, 0xFF), palette),
+            QPalette::Window);
+  w.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
+  // The colour menu's Default is the input line's text colour.
+  w.ColorMenu->SetDefaultColor(inputText.isValid() ? inputText
+                                                   : palette.color(QPalette::WindowText));
+  w.InputEdit->DefaultColor = w.ColorMenu->DefaultColor();
+}
+
 } // namespace
 
 void TMainOptionsHost::OptionsActionExecute() {
@@ -112,45 +159,9 @@ void TMainOptionsHost::ApplyFonts() {
   const TSettings& s = Parts.Settings;
   const TMainWidgets& w = Parts.Widgets;
   const QPalette palette = Parts.Form.palette();
-  const auto color = [&palette](TColorCode code) { return ColorFromCode(code, palette); };
-
-  const auto tree = [&](QTreeWidget* view, const TFontSettings& font, TColorCode background) {
-    view->setFont(font.ToFont());
-    SetColors(view, color(background), color(font.Color), QPalette::Base);
-  };
-  tree(w.FriendsTreeView, s.FriendsTreeViewFont, s.FriendsTreeViewColor);
-  tree(w.GroupsTreeView, s.GroupsTreeViewFont, s.GroupsTreeViewColor);
-
-  TChatConsole& console = *w.OutputMemo;
-  console.SetFont(TChatFont{s.OutputMemoFont.ToFont(), color(s.OutputMemoFont.Color)});
-  if (const QColor background = color(s.OutputMemoColor); background.isValid()) {
-    console.SetColor(background);
-  }
-  // Links keep the colour of the text around them; the hovered one turns its
-  // underline the other way.
-  const TFontSettings link = LinkFontOf(s.OutputMemoFont);
-  const TFontSettings hover = HoverLinkFontOf(s.OutputMemoFont);
-  console.Links().SetFont(TChatFont{link.ToFont(), color(link.Color)});
-  console.Links().SetHoverFont(TChatFont{hover.ToFont(), color(hover.Color)});
-
-  const QColor inputBackground = color(s.InputEditColor);
-  const QColor inputText = color(s.InputEditFont.Color);
-  w.InputEdit->setFont(s.InputEditFont.ToFont());
-  SetColors(w.InputEdit, inputBackground, inputText, QPalette::Base);
-  w.RefListView->setFont(s.InputEditFont.ToFont());
-  SetColors(w.RefListView, inputBackground, QColor(), QPalette::Base);
-  for (QWidget* panel : {w.TargetPanel, w.InputPanel}) {
-    panel->setAutoFillBackground(inputBackground.isValid());
-    SetColors(panel, inputBackground, QColor(), QPalette::Window);
-  }
-  w.TargetLabel->setFont(s.InputEditFont.ToFont());
-  SetColors(w.TargetLabel, QColor(), color(RgbColorCode(0, 0, 0xFF)), QPalette::Window);
-  w.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
-
-  // The colour menu's Default is the input line's text colour.
-  w.ColorMenu->SetDefaultColor(inputText.isValid() ? inputText
-                                                   : palette.color(QPalette::WindowText));
-  w.InputEdit->DefaultColor = w.ColorMenu->DefaultColor();
+  ApplyTreeFonts(w, s, palette);
+  ApplyConsoleFont(*w.OutputMemo, s, palette);
+  ApplyInputFonts(w, s, palette);
 }
 
 void TMainOptionsHost::ApplyConsole() {
