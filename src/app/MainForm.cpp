@@ -307,7 +307,12 @@ void TMainForm::BuildMenus() {
   help->addAction(a.WebsiteAction);
   help->addSeparator();
   help->addAction(a.AboutAction);
+  BuildStandardBar();
+  BuildEditBar();
+}
 
+void TMainForm::BuildStandardBar() {
+  TMainActions& a = *MainActions;
   QToolBar* bar = Widgets.StandardBar;
   bar->addAction(a.ConnectAction);
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a.ConnectAction))) {
@@ -318,7 +323,6 @@ void TMainForm::BuildMenus() {
   bar->addActions({a.AwayAction, a.AwayMessagesAction});
   bar->addSeparator();
   bar->addAction(a.OptionsAction);
-  BuildEditBar();
 }
 
 void TMainForm::BuildEditBar() {
@@ -549,39 +553,48 @@ void TMainForm::UpdateViewActions() {
   a.ViewStatusBarAction->setChecked(statusBar()->isVisibleTo(this));
 }
 
+// The edit actions and the input tools follow the input line's focus, keys and clicks. True
+// when the event is taken.
+bool TMainForm::InputEditEvent(QEvent* e) {
+  switch (e->type()) {
+  case QEvent::FocusIn:
+    SetInputToolsEnabled(true);
+    UpdateEditActions();
+    break;
+  case QEvent::FocusOut: {
+    // The colour, the emoticons and a reference only ever go into the
+    // input line. Its own drop-downs opening (a popup) or the whole window
+    // losing the keyboard leave it the focus within the window.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      SetInputToolsEnabled(false);
+    }
+    break;
+  }
+  case QEvent::KeyRelease:
+  case QEvent::MouseButtonRelease:
+    UpdateEditActions();
+    break;
+  case QEvent::ShortcutOverride: {
+    // The edit control would take Ctrl+Y as its own redo; it belongs to
+    // UndoAction.
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+      e->ignore();
+      return true;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return false;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Widgets.InputEdit) {
-    switch (e->type()) {
-    case QEvent::FocusIn:
-      SetInputToolsEnabled(true);
-      UpdateEditActions();
-      break;
-    case QEvent::FocusOut: {
-      // The colour, the emoticons and a reference only ever go into the
-      // input line. Its own drop-downs opening (a popup) or the whole window
-      // losing the keyboard leave it the focus within the window.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        SetInputToolsEnabled(false);
-      }
-      break;
-    }
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
-      UpdateEditActions();
-      break;
-    case QEvent::ShortcutOverride: {
-      // The edit control would take Ctrl+Y as its own redo; it belongs to
-      // UndoAction.
-      const auto* key = static_cast<QKeyEvent*>(e);
-      if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
-        e->ignore();
-        return true;
-      }
-      break;
-    }
-    default:
-      break;
+    if (InputEditEvent(e)) {
+      return true;
     }
   } else if ((watched == Widgets.FriendsTreeView || watched == Widgets.GroupsTreeView) &&
              e->type() == QEvent::FocusIn) {

@@ -89,7 +89,8 @@ public:
   // input line's business.
   void SetTarget(const QString& caption);
 
-  // The window's parts, as the parts it makes see each other.
+  // The window's parts and controls, as the parts it makes see each other; the tests reach them
+  // through it too.
   const TMainFormParts& Parts() const { return PartsView; }
 
   // Edit and view action states.
@@ -119,6 +120,7 @@ private:
   void BuildInputPanel();
   void BuildStatusBar();
   void BuildMenus();
+  void BuildStandardBar();
   void BuildEditBar();
   // The parts that need the widgets, in the order the parts view lists them (up to the away
   // wiring, which follows the chatting parts' own wiring).
@@ -131,6 +133,7 @@ private:
   void WireLogins();
   TSettingsHooks SettingsHooks();
   void DockTopLevelChanged(bool floating);
+  bool InputEditEvent(QEvent* e);
   // The colour and emoticon drop-downs and Insert Reference: only while the
   // input line has the focus.
   void SetInputToolsEnabled(bool enabled);
