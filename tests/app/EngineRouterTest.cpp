@@ -17,10 +17,9 @@ struct THandler {
   std::function<bool(const TVeyraChat&)> IsSet;
 };
 
-#define TESSRA_HANDLER(name)                                                                       \
-  THandler {                                                                                       \
-#name, [](const TVeyraChat& c) { return bool(c.name); }                                        \
-  }
+// clang-format off
+#define TESSRA_HANDLER(name) THandler{#name, [](const TVeyraChat& c) { return bool(c.name); }}
+// clang-format on
 
 // Every event the engine raises; a new one added to the engine belongs here and in the router.
 const std::vector<THandler>& EngineHandlers() {
