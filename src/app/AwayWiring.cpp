@@ -8,6 +8,7 @@
 #include "app/InputLine.h"
 #include "app/MainActions.h"
 #include "app/MainForm.h"
+#include "app/MainWidgets.h"
 #include "console/ChatConsole.h"
 #include "engine/VeyraChat.h"
 #include "references/LinkDispatcher.h"
@@ -15,49 +16,34 @@
 
 namespace tessra {
 
-TAwayWiring::TAwayWiring(TMainForm& form, TPrompt& prompt, TRegistry* registry)
-    : Form(form), Registry(registry), Away(form.Settings(), Ticks, prompt, &form) {
-  Away.CurrentChar = [this] { return Form.Lifecycle().CurrentChar; };
-  Away.IsLoggedIn = [this] { return Form.VeyraChat().State() == TChatState::csLoggedIn; };
-  Away.SetStatusText = [this](const QString& text) { Form.StatusPanel(0)->setText(text); };
-  Away.AddSystemLine = [this](const QString& text) { Form.AddSystemLine(text); };
-  Away.ClearInput = [this] { Form.Input()->clear(); };
+TAwayWiring::TAwayWiring(const TMainFormParts& parts)
+    : Parts(parts), Away(parts.Settings, Ticks, parts.Prompt, &parts.Form) {
+  Away.CurrentChar = [this] { return Parts.Lifecycle->CurrentChar; };
+  Away.IsLoggedIn = [this] { return Parts.Chat.State() == TChatState::csLoggedIn; };
+  Away.SetStatusText = [this](const QString& text) {
+    Parts.Widgets.StatusPanels[0]->setText(text);
+  };
+  Away.AddSystemLine = [this](const QString& text) { Parts.Form.AddSystemLine(text); };
+  Away.ClearInput = [this] { Parts.Widgets.InputEdit->clear(); };
   Away.SendTell = [this](const QString& name, const QString& text) {
-    Form.Chatting().SendTellTo(name, text);
+    Parts.Chatting->SendTellTo(name, text);
   };
   Away.ShowAwayMessages = [this] { ShowAwayMessages(); };
   Away.OnChange = [this](TAwaySystem&) { UpdateActions(); };
 
-  TChatPresenter& presenter = Form.Presenter();
+  TChatPresenter& presenter = *Parts.Presenter;
   presenter.IsAway = [this] { return Away.IsAway(); };
   presenter.OnAwayPrivateMessage = [this](TChatPresenter&, const QString& name,
                                           const TBytes& message, const TBlob* blob) {
     Away.AwayPrivateMessage(name, message, blob);
   };
-  Form.Chatting().OnMessageSent = [this](bool tell) { Away.MessageSent(tell); };
+  Parts.Chatting->OnMessageSent = [this](bool tell) { Away.MessageSent(tell); };
 
-  TMainActions& a = Form.Actions();
+  TMainActions& a = Parts.Actions;
   connect(a.AwayAction, &QAction::triggered, this,
           [this] { Away.SetAway(QStringLiteral("/away")); });
   connect(a.AwayMessagesAction, &QAction::triggered, this, [this] { ShowAwayMessages(); });
-
-  // AwayAction is there only while logged in.
-  TVeyraChat& chat = Form.VeyraChat();
-  auto login = chat.OnLogin;
-  chat.OnLogin = [this, login](TVeyraChat& sender) {
-    if (login) {
-      login(sender);
-    }
-    UpdateActions();
-  };
-  auto disconnect = chat.OnDisconnect;
-  chat.OnDisconnect = [this, disconnect](TVeyraChat& sender) {
-    if (disconnect) {
-      disconnect(sender);
-    }
-    UpdateActions();
-  };
-  Form.Input()->installEventFilter(this);
+  Parts.Widgets.InputEdit->installEventFilter(this);
   UpdateActions();
 }
 
@@ -66,10 +52,10 @@ TAwayWiring::~TAwayWiring() {
 }
 
 void TAwayWiring::Unwire() {
-  Form.Input()->removeEventFilter(this);
-  Form.Presenter().IsAway = nullptr;
-  Form.Presenter().OnAwayPrivateMessage = nullptr;
-  Form.Chatting().OnMessageSent = nullptr;
+  Parts.Widgets.InputEdit->removeEventFilter(this);
+  Parts.Presenter->IsAway = nullptr;
+  Parts.Presenter->OnAwayPrivateMessage = nullptr;
+  Parts.Chatting->OnMessageSent = nullptr;
   Away.AwayTimer().stop();
   if (MessagesForm) {
     MessagesForm->OnClearMessages = nullptr;
@@ -81,40 +67,41 @@ void TAwayWiring::Unwire() {
 
 bool TAwayWiring::eventFilter(QObject* watched, QEvent* event) {
   // Typing in the input line counts as activity, so nobody is set away while writing.
-  if (watched == Form.Input() && event->type() == QEvent::KeyPress) {
+  if (watched == Parts.Widgets.InputEdit && event->type() == QEvent::KeyPress) {
     Away.MarkActivity();
   }
   return QObject::eventFilter(watched, event);
 }
 
 void TAwayWiring::UpdateActions() {
-  Away.UpdateActions(Form.Actions().AwayAction, Form.Actions().AwayMessagesAction);
+  Away.UpdateActions(Parts.Actions.AwayAction, Parts.Actions.AwayMessagesAction);
 }
 
 void TAwayWiring::ShowAwayMessages() {
   if (!MessagesForm) {
     TAwayMessagesForm::TOptions options;
-    options.Registry = Registry;
-    MessagesForm = new TAwayMessagesForm(Away.Store(), Form.Chatting().Urls(), options, &Form);
+    options.Registry = Parts.Registry;
+    MessagesForm =
+        new TAwayMessagesForm(Away.Store(), Parts.Chatting->Urls(), options, &Parts.Form);
     TAwayMessagesForm& viewer = *MessagesForm;
     viewer.OnClearMessages = [this](TAwayMessagesForm&) { Away.ClearMessages(); };
     viewer.PageSettings = [this] {
       TAwayPageSettings settings;
-      const TSettings& s = Form.Settings();
-      settings.BackgroundColor = Form.Console()->Color();
+      const TSettings& s = Parts.Settings;
+      settings.BackgroundColor = Parts.Widgets.OutputMemo->Color();
       settings.TimestampFormat = s.TimestampFormat;
-      settings.TimestampColor = ColorFromCode(s.TimestampColor, Form.palette());
+      settings.TimestampColor = ColorFromCode(s.TimestampColor, Parts.Form.palette());
       return settings;
     };
     viewer.QueryChar = [this](const QString& name) {
       // The viewer stays on top; the main window comes forward so the user can type.
-      Form.activateWindow();
-      Form.Chatting().Target().QueryChar(name);
+      Parts.Form.activateWindow();
+      Parts.Chatting->Target().QueryChar(name);
     };
-    const TLinkActions& console = Form.Chatting().Links().Actions;
+    const TLinkActions& console = Parts.Chatting->Links().Actions;
     viewer.ReferenceActions().ShowReference = console.ShowReference;
     viewer.ReferenceActions().ShowMessage = console.ShowMessage;
-    viewer.ItemDb() = [this] { return Form.Settings().ItemDb; };
+    viewer.ItemDb() = [this] { return Parts.Settings.ItemDb; };
   }
   MessagesForm->RefreshList();
   MessagesForm->show();

@@ -5,22 +5,19 @@
 
 #include "app/AwayMessagesForm.h"
 #include "app/AwaySystem.h"
+#include "app/MainFormParts.h"
 #include "common/TickSource.h"
 
 namespace tessra {
 
-class TMainForm;
-class TPrompt;
-class TRegistry;
-
 // The away system as part of the main window: its operations reach the window's status bar,
 // console, input line and send path, the private message handler hands it the messages shown
 // while away, the two away actions follow its state, and the away messages viewer is created
-// on first use.
+// on first use. The engine's login and disconnect reach it through the window's engine router.
 class TAwayWiring : public QObject {
 public:
-  // The prompt and the registry (may be null) must outlive this object.
-  TAwayWiring(TMainForm& form, TPrompt& prompt, TRegistry* registry);
+  // Made after the presenter, the lifecycle and the chatting parts.
+  explicit TAwayWiring(const TMainFormParts& parts);
   ~TAwayWiring() override;
   TAwayWiring(const TAwayWiring&) = delete;
   TAwayWiring& operator=(const TAwayWiring&) = delete;
@@ -40,8 +37,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  TMainForm& Form;
-  TRegistry* Registry;
+  const TMainFormParts& Parts;
   TSteadyTickSource Ticks;
   TAwaySystem Away;
   QPointer<TAwayMessagesForm> MessagesForm;

@@ -14,6 +14,7 @@
 #include "app/InputLine.h"
 #include "app/MainActions.h"
 #include "app/MainForm.h"
+#include "app/MainWidgets.h"
 #include "app/PopupMenus.h"
 #include "app/ReferenceAttacher.h"
 #include "app/ReferenceViewerHost.h"
@@ -36,118 +37,104 @@
 
 namespace tessra {
 
-TChatWiring::TChatWiring(TMainForm& form, QTreeWidget& friendsView, QTreeWidget& groupsView)
-    : Form(form), Chat(*form.Chat), Icons(std::make_unique<TTreeIcons>()),
-      FriendsPanel(std::make_unique<TFriendsTree>(friendsView, *Icons)),
-      GroupsPanel(std::make_unique<TGroupsTree>(groupsView, *Icons, *form.Chat, form.Prompt)),
-      PopupMenus(std::make_unique<TPopupMenus>(*form.MainActions, *form.Chat, *FriendsPanel,
-                                               *GroupsPanel)),
+TChatWiring::TChatWiring(const TMainFormParts& parts, const QString& whoisHost)
+    : Parts(parts), Chat(parts.Chat), Icons(std::make_unique<TTreeIcons>()),
+      FriendsPanel(std::make_unique<TFriendsTree>(*parts.Widgets.FriendsTreeView, *Icons)),
+      GroupsPanel(
+          std::make_unique<TGroupsTree>(*parts.Widgets.GroupsTreeView, *Icons, Chat, parts.Prompt)),
+      PopupMenus(std::make_unique<TPopupMenus>(parts.Actions, Chat, *FriendsPanel, *GroupsPanel)),
       MessageTarget(static_cast<TMessageTarget::THost&>(*this)),
       CommandLine(static_cast<TCommandProcessor::THost&>(*this)),
-      EngineNames(std::make_unique<TIgnoreList::TEngineNames>(*form.Chat)),
-      Ignored(std::make_unique<TIgnoreList>(*FriendsPanel, *EngineNames,
-                                            [this](const QString& t) { Form.AddSystemLine(t); })),
-      BlobStore(form.OutputMemo->Limit()), Request(Ticks),
+      EngineNames(std::make_unique<TIgnoreList::TEngineNames>(Chat)),
+      Ignored(std::make_unique<TIgnoreList>(
+          *FriendsPanel, *EngineNames, [this](const QString& t) { Parts.Form.AddSystemLine(t); })),
+      // The client tag depends only on the program's version, so it is built once; outgoing
+      // messages put it in front when NewSignMessages is on.
+      ClientTagText(FormatClientTag(QStringLiteral(TESSRA_VERSION))),
+      BlobStore(parts.Widgets.OutputMemo->Limit()), Request(Ticks),
       // No sound output yet: voice blobs are looked up (and a missing file reported) only.
       Voice(std::make_unique<TVoicePlayer>(nullptr)),
       ReferenceParsers(std::make_unique<TReferences>(BlobStore, Request, Voice.get())),
       LinkDispatcher(std::make_unique<TLinkDispatcher>(BlobStore, SafeUrls)),
       WhoisPresenter(std::make_unique<TWhoisPresenter>(
-          *form.Chat, form.Prompt, &form,
-          TWhoisSite::FromHost(form.Options.WhoisHost).value_or(TWhoisSite()))) {
+          Chat, parts.Prompt, &parts.Form,
+          TWhoisSite::FromHost(whoisHost).value_or(TWhoisSite()))) {
   SafeUrls.Opener = TSafeUrl::DesktopOpener();
+  const TMainWidgets& w = Parts.Widgets;
   TReferenceAttacher::TParts attach;
-  attach.Window = &form;
-  attach.AttachAction = form.MainActions->AttachAction;
-  attach.RefListView = form.RefListView;
-  attach.Input = form.InputEdit;
-  attach.Prompt = &form.Prompt;
-  attach.DefaultColor = [this] { return Form.ColorMenu->DefaultColor(); };
-  attach.TypingColorRestored = [this] { Form.ColorMenu->FollowInput(); };
-  attach.ErrorLine = [this](const QString& message) { Form.AddErrorLine(message); };
+  attach.Window = &Parts.Form;
+  attach.AttachAction = Parts.Actions.AttachAction;
+  attach.RefListView = w.RefListView;
+  attach.Input = w.InputEdit;
+  attach.Prompt = &Parts.Prompt;
+  attach.DefaultColor = [&w] { return w.ColorMenu->DefaultColor(); };
+  attach.TypingColorRestored = [&w] { w.ColorMenu->FollowInput(); };
+  attach.ErrorLine = [this](const QString& message) { Parts.Form.AddErrorLine(message); };
   Attacher = std::make_unique<TReferenceAttacher>(std::move(attach));
 }
 
 TChatWiring::~TChatWiring() = default;
 
-void TChatWiring::Wire() {
-  TChatPresenter& presenter = *Form.ChatPresenter;
-  const auto currentChar = [this] { return Form.ConnLifecycle->CurrentChar; };
-  presenter.IsIgnored = [this](const QString& name) { return Ignored->IsIgnored(name); };
+QString TChatWiring::ReceivedToMarkup(QByteArrayView message, const TBlob* blob,
+                                      const std::optional<QColor>& color) const {
+  TReplaceLiteralsSettings settings;
+  settings.ParseEmoticons = Parts.Settings.ParseEmoticons;
+  settings.BackgroundColor = Parts.Widgets.OutputMemo->Color();
+  return tessra::ReplaceLiterals(message, blob, color, settings, ReferenceParsers.get());
+}
 
-  // Every query of the panels and menus goes through the message target.
+void TChatWiring::Wire() {
+  Parts.Presenter->IsIgnored = [this](const QString& name) { return Ignored->IsIgnored(name); };
+  WireTrees();
+  WireMenus();
+  WireInput();
+  WireIgnoreActions();
+  WireReferences();
+  WireLinks();
+  WireConsole();
+}
+
+// Every query of the panels and menus goes through the message target.
+void TChatWiring::WireTrees() {
   FriendsPanel->QueryChar = [this](const QString& name) { MessageTarget.QueryChar(name); };
-  GroupsPanel->CurrentChar = currentChar;
-  GroupsPanel->MutedChannels = [this] { return Form.MutedChannelList; };
-  GroupsPanel->SaveMutedChannels = [this](const QStringList& channels) {
-    const QString charName = Form.ConnLifecycle->CurrentChar;
-    if (!charName.isEmpty() && Form.Options.Registry) {
-      tessra::SaveMutedChannels(*Form.Options.Registry, charName, channels);
+  TGroupsTree& groups = *GroupsPanel;
+  groups.CurrentChar = [this] { return Parts.Lifecycle->CurrentChar; };
+  groups.MutedChannels = [this] { return MutedChannelList; };
+  groups.SaveMutedChannels = [this](const QStringList& channels) {
+    const QString charName = Parts.Lifecycle->CurrentChar;
+    if (!charName.isEmpty() && Parts.Registry != nullptr) {
+      tessra::SaveMutedChannels(*Parts.Registry, charName, channels);
     }
   };
-  GroupsPanel->AddPrivateLeaveLine = [this](const QString& group, const QString& name) {
-    Form.ChatPresenter->AddPrivateLeaveLine(group, name);
+  groups.AddPrivateLeaveLine = [this](const QString& group, const QString& name) {
+    Parts.Presenter->AddPrivateLeaveLine(group, name);
   };
-  GroupsPanel->QueryPublic = [this](const QString& name) { MessageTarget.QueryPublic(name); };
-  GroupsPanel->QueryPrivate = [this](const QString& name) { MessageTarget.QueryPrivate(name); };
-  GroupsPanel->IsPrivateTarget = [this](const QString& name) {
+  groups.QueryPublic = [this](const QString& name) { MessageTarget.QueryPublic(name); };
+  groups.QueryPrivate = [this](const QString& name) { MessageTarget.QueryPrivate(name); };
+  groups.IsPrivateTarget = [this](const QString& name) {
     return MessageTarget.TargetType() == TTargetType::ttPrivate &&
            MessageTarget.TargetName().compare(name, Qt::CaseInsensitive) == 0;
   };
-  GroupsPanel->ClearTarget = [this] {
-    MessageTarget.PrivateGroupRemoved(MessageTarget.TargetName());
-  };
+  groups.ClearTarget = [this] { MessageTarget.PrivateGroupRemoved(MessageTarget.TargetName()); };
+}
 
-  PopupMenus->CurrentChar = currentChar;
+void TChatWiring::WireMenus() {
+  PopupMenus->CurrentChar = [this] { return Parts.Lifecycle->CurrentChar; };
   PopupMenus->Whois = [this](const QString& name) { WhoisPresenter->StartWhois(name); };
   WhoisPresenter->AddOutputLine = [this](const QString& text, const QColor& color, bool stamp) {
-    Form.AddOutputLine(text, color, stamp);
+    Parts.Form.AddOutputLine(text, color, stamp);
   };
-  WhoisPresenter->AddErrorLine = [this](const QString& text) { Form.AddErrorLine(text); };
+  WhoisPresenter->AddErrorLine = [this](const QString& text) { Parts.Form.AddErrorLine(text); };
   WhoisPresenter->ValueColor = [this] {
-    return ColorFromCode(Form.UserSettings.OutputMemoFont.Color, Form.palette());
+    return ColorFromCode(Parts.Settings.OutputMemoFont.Color, Parts.Form.palette());
   };
   PopupMenus->QueryChar = [this](const QString& name) { MessageTarget.QueryChar(name); };
   PopupMenus->Query = [this](const QString& name) { MessageTarget.Query(name); };
-  PopupMenus->ConsoleMouseLeave = [this] { Form.OutputMemo->MouseLeave(); };
+  PopupMenus->ConsoleMouseLeave = [this] { Parts.Widgets.OutputMemo->MouseLeave(); };
+}
 
-  TVeyraChat& c = Chat;
-  // Ids of an ignore list file whose names the engine did not know at login are listed as soon
-  // as it learns them: when a buddy's entry arrives and before a message is shown, so that a
-  // loaded list drops the messages of the characters it names.
-  c.OnFriendAdd = [this](TVeyraChat& s, const TFriendInfo& f) {
-    FriendsPanel->VeyraChatFriendAdd(s, f);
-    ResolveIgnoredIds();
-  };
-  c.OnFriendRemove = [this](TVeyraChat& s, const TFriendInfo& f) {
-    FriendsPanel->VeyraChatFriendRemove(s, f);
-  };
-  c.OnFriendStatusChange = [this](TVeyraChat& s, const TFriendInfo& f) {
-    FriendsPanel->VeyraChatFriendStatusChange(s, f);
-    ResolveIgnoredIds();
-  };
-  auto showGroup = c.OnGroupMessage;
-  c.OnGroupMessage = [this, showGroup](TVeyraChat& s, int g, const TBytes& n, const TBytes& m,
-                                       const TBlob* b) {
-    ResolveIgnoredIds();
-    if (showGroup) {
-      showGroup(s, g, n, m, b);
-    }
-  };
-  auto showPrivateGroup = c.OnPrivateGroupMessage;
-  c.OnPrivateGroupMessage = [this, showPrivateGroup](TVeyraChat& s, const TBytes& g,
-                                                     const TBytes& n, const TBytes& m,
-                                                     const TBlob* b) {
-    ResolveIgnoredIds();
-    if (showPrivateGroup) {
-      showPrivateGroup(s, g, n, m, b);
-    }
-  };
-  c.OnPrivateGroupInvite = [this](TVeyraChat& s, const TBytes& g) {
-    GroupsPanel->VeyraChatPrivateGroupInvite(s, g);
-  };
-
-  TInputEdit& input = *Form.InputEdit;
+void TChatWiring::WireInput() {
+  TInputEdit& input = *Parts.Widgets.InputEdit;
   input.ToMarkup = [this](TInputEdit& sender) {
     return Attacher->InputToMarkup(*sender.document());
   };
@@ -156,10 +143,12 @@ void TChatWiring::Wire() {
   };
   input.OnMessage = [this](TInputEdit&, const QString& markup) { MessageTarget.Send(markup); };
   input.OnTypingColorReset = [this](TInputEdit&, const QColor& color) {
-    Form.ColorMenu->SetInputColor(color);
+    Parts.Widgets.ColorMenu->SetInputColor(color);
   };
+}
 
-  TMainActions& a = *Form.MainActions;
+void TChatWiring::WireIgnoreActions() {
+  TMainActions& a = Parts.Actions;
   connect(a.IgnoreAction, &QAction::triggered, this,
           [this] { PopupMenus->PopupChar = Ignored->Ignore(PopupMenus->PopupChar); });
   connect(a.UnIgnoreAction, &QAction::triggered, this,
@@ -176,29 +165,23 @@ void TChatWiring::Wire() {
       Ignored->SaveIgnoreList(JoinIgnorePath(folder, QStringLiteral("IgnoreList.bin")));
     }
   });
+}
 
-  // References and link clicks. A private message's sender is known to the reference steps
-  // while its text is converted.
-  auto showPrivate = c.OnPrivateMessage;
-  c.OnPrivateMessage = [this, showPrivate](TVeyraChat& s, const TBytes& n, const TBytes& m,
-                                           const TBlob* b) {
-    struct TSenderScope {
-      TReferences& Refs;
-      ~TSenderScope() { Refs.MessageSender.clear(); }
-    } scope{*ReferenceParsers};
-    ReferenceParsers->MessageSender = DecodeChatBytes(n);
-    ResolveIgnoredIds();
-    if (showPrivate) {
-      showPrivate(s, n, m, b);
-    }
-  };
+// The reference steps of received text, the addresses they open and the voice blobs they play.
+void TChatWiring::WireReferences() {
   ReferenceParsers->OnShowTextReference = [this](TReferences*, const TTextBlob& blob) {
     LinkDispatcher->ShowTextReference(blob);
   };
-  SafeUrls.OnRefused = [this](TSafeUrl*, const QString& line) { Form.AddErrorLine(line); };
-  Voice->PlaySounds = [this] { return Form.UserSettings.PlaySounds; };
-  Voice->VeyraDirectory = [this] { return Form.UserSettings.VeyraDirectory; };
-  Voice->OnErrorLine = [this](TVoicePlayer*, const QString& line) { Form.AddErrorLine(line); };
+  SafeUrls.OnRefused = [this](TSafeUrl*, const QString& line) { Parts.Form.AddErrorLine(line); };
+  Voice->PlaySounds = [this] { return Parts.Settings.PlaySounds; };
+  Voice->VeyraDirectory = [this] { return Parts.Settings.VeyraDirectory; };
+  Voice->OnErrorLine = [this](TVoicePlayer*, const QString& line) {
+    Parts.Form.AddErrorLine(line);
+  };
+}
+
+// Where a click on a console link goes.
+void TChatWiring::WireLinks() {
   TLinkActions& links = LinkDispatcher->Actions;
   links.QueryChar = [this](const QString& name) { MessageTarget.QueryChar(name); };
   links.QueryPublic = [this](const QString& name) { MessageTarget.QueryPublic(name); };
@@ -216,52 +199,59 @@ void TChatWiring::Wire() {
   links.ShowPrivatePopup = [this](const QString& group, const QPoint& at) {
     PopupMenus->ShowPrivatePopup(group, at);
   };
-  links.MapToGlobal = [this](const QPoint& pos) {
-    return Form.OutputMemo->viewport()->mapToGlobal(pos);
+  TChatConsole& console = *Parts.Widgets.OutputMemo;
+  links.MapToGlobal = [&console](const QPoint& pos) {
+    return console.viewport()->mapToGlobal(pos);
   };
-  links.EndHover = [this] { Form.OutputMemo->MouseLeave(); };
+  links.EndHover = [&console] { console.MouseLeave(); };
   links.ShowReference = [this](const QString& text) { ShowReferenceText(text); };
-  links.ShowMessage = [this](const QString& text) { Form.Prompt.Information(&Form, text); };
-  LinkDispatcher->ItemDb = [this] { return Form.UserSettings.ItemDb; };
-  Form.OutputMemo->OnMouseUp = [this](TCustomChatConsole*, Qt::MouseButton button,
-                                      Qt::KeyboardModifiers modifiers, int x, int y) {
-    LinkDispatcher->MouseUp(button, modifiers, x, y, Form.OutputMemo->LinkInformation());
-  };
-  Form.OutputMemo->SetUrlOpener([this](const QUrl& url) { return SafeUrls.Open(url); });
+  links.ShowMessage = [this](const QString& text) { Parts.Prompt.Information(&Parts.Form, text); };
+  LinkDispatcher->ItemDb = [this] { return Parts.Settings.ItemDb; };
+}
 
+void TChatWiring::WireConsole() {
+  TChatConsole& console = *Parts.Widgets.OutputMemo;
+  console.OnMouseUp = [this, &console](TCustomChatConsole*, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers modifiers, int x, int y) {
+    LinkDispatcher->MouseUp(button, modifiers, x, y, console.LinkInformation());
+  };
+  console.SetUrlOpener([this](const QUrl& url) { return SafeUrls.Open(url); });
   // The wheel over the console scrolls it in proportion to the turn, whatever its size.
-  Form.OutputMemo->viewport()->installEventFilter(this);
+  console.viewport()->installEventFilter(this);
 }
 
 void TChatWiring::Unwire() {
   // A look-up still running is abandoned: its answer would reach a window that is going.
   WhoisPresenter->Lookups().Abandon();
-  Chat.OnFriendAdd = nullptr;
-  Chat.OnFriendRemove = nullptr;
-  Chat.OnFriendStatusChange = nullptr;
-  Chat.OnPrivateGroupInvite = nullptr;
-  Form.OutputMemo->viewport()->removeEventFilter(this);
-  Form.OutputMemo->OnMouseUp = nullptr;
-  Form.OutputMemo->SetUrlOpener(nullptr);
-  TInputEdit& input = *Form.InputEdit;
+  TChatConsole& console = *Parts.Widgets.OutputMemo;
+  console.viewport()->removeEventFilter(this);
+  console.OnMouseUp = nullptr;
+  console.SetUrlOpener(nullptr);
+  TInputEdit& input = *Parts.Widgets.InputEdit;
   input.ToMarkup = nullptr;
   input.OnCommand = nullptr;
   input.OnMessage = nullptr;
   input.OnTypingColorReset = nullptr;
 }
 
+void TChatWiring::LoadMutedChannels(const QString& charName) {
+  MutedChannelList = Parts.Registry != nullptr
+                         ? tessra::LoadMutedChannels(*Parts.Registry, charName)
+                         : QStringList();
+}
+
 bool TChatWiring::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Form.OutputMemo->viewport() && event->type() == QEvent::Wheel) {
+  if (watched == Parts.Widgets.OutputMemo->viewport() && event->type() == QEvent::Wheel) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
-    FormMouseWheel(*Form.OutputMemo, wheel->globalPosition().toPoint(), wheel->angleDelta().y(),
-                   WheelRemainder);
+    FormMouseWheel(*Parts.Widgets.OutputMemo, wheel->globalPosition().toPoint(),
+                   wheel->angleDelta().y(), WheelRemainder);
     return true;
   }
   return QObject::eventFilter(watched, event);
 }
 
 TIgnoreFileSettings TChatWiring::IgnoreFileSettings() const {
-  const TSettings& s = Form.UserSettings;
+  const TSettings& s = Parts.Settings;
   TIgnoreFileSettings settings;
   settings.IgnoreMode = s.IgnoreMode;
   settings.VeyraDirectory = s.VeyraDirectory;
@@ -270,20 +260,20 @@ TIgnoreFileSettings TChatWiring::IgnoreFileSettings() const {
 }
 
 QString TChatWiring::BrowseIgnoreFolder(const QString& caption) const {
-  QFileDialog dialog(&Form, caption, Form.UserSettings.VeyraDirectory);
+  QFileDialog dialog(&Parts.Form, caption, Parts.Settings.VeyraDirectory);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (Form.Prompt.ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  if (Parts.Prompt.ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return QString();
   }
   return dialog.selectedFiles().constFirst();
 }
 
 void TChatWiring::LoadIgnoreList(const QString& charName) {
-  if (Chat.State() != TChatState::csLoggedIn || !Form.UserSettings.IgnoreList) {
+  if (Chat.State() != TChatState::csLoggedIn || !Parts.Settings.IgnoreList) {
     return;
   }
-  Ignored->LoadForCharacter(IgnoreFileSettings(), Form.UserSettings.LastUser, charName);
+  Ignored->LoadForCharacter(IgnoreFileSettings(), Parts.Settings.LastUser, charName);
 }
 
 void TChatWiring::ResolveIgnoredIds() {
@@ -293,16 +283,16 @@ void TChatWiring::ResolveIgnoredIds() {
 }
 
 void TChatWiring::SaveIgnoreList() {
-  if (Chat.State() != TChatState::csLoggedIn || !Form.UserSettings.IgnoreList) {
+  if (Chat.State() != TChatState::csLoggedIn || !Parts.Settings.IgnoreList) {
     return;
   }
-  const QString account = Form.UserSettings.LastUser;
-  const QString charName = Form.Logins->GetLastCharacter(account);
+  const QString account = Parts.Settings.LastUser;
+  const QString charName = Parts.Logins->GetLastCharacter(account);
   // Runs while the window is destroyed: a failure is a line, never an escaping exception.
   try {
     Ignored->SaveForCharacter(IgnoreFileSettings(), account, charName);
   } catch (const std::exception& e) {
-    Form.AddErrorLine(QString::fromUtf8(e.what()));
+    Parts.Form.AddErrorLine(QString::fromUtf8(e.what()));
   }
 }
 
@@ -310,9 +300,10 @@ void TChatWiring::SaveIgnoreList() {
 // goes.
 void TChatWiring::ShowReferenceText(const QString& text) {
   if (!Viewer) {
-    ViewerHost = std::make_unique<TReferenceViewerHost>(Form, Chat, CommandLine);
-    Viewer = std::make_unique<TNewTextRefForm>(*ViewerHost, Request, SafeUrls, QString(), &Form);
-    Viewer->ItemDb = [this] { return Form.UserSettings.ItemDb; };
+    ViewerHost = std::make_unique<TReferenceViewerHost>(Parts.Form, Chat, CommandLine);
+    Viewer =
+        std::make_unique<TNewTextRefForm>(*ViewerHost, Request, SafeUrls, QString(), &Parts.Form);
+    Viewer->ItemDb = [this] { return Parts.Settings.ItemDb; };
   }
   Viewer->ShowReference(text);
 }
@@ -320,11 +311,11 @@ void TChatWiring::ShowReferenceText(const QString& text) {
 // ----------------------------------------------------------- message target
 
 void TChatWiring::SetTarget(const QString& caption) {
-  Form.SetTarget(caption);
+  Parts.Form.SetTarget(caption);
 }
 
 void TChatWiring::FocusInput() {
-  Form.InputEdit->setFocus();
+  Parts.Widgets.InputEdit->setFocus();
 }
 
 bool TChatWiring::HasPublicGroup(const QString& name) const {
@@ -341,7 +332,7 @@ void TChatWiring::ListenGroup(const QString& name) {
 
 void TChatWiring::SendComposed(
     const QString& text, const std::function<void(const QByteArray&, const TTextBlob*)>& send) {
-  const QString prefix = Form.UserSettings.NewSignMessages ? Form.ClientTagText : QString();
+  const QString prefix = Parts.Settings.NewSignMessages ? ClientTagText : QString();
   const std::unique_ptr<TTextBlob> blob = Attacher->ReferenceBlob();
   // A send may wait for the server in a nested event loop, and the window can go meanwhile.
   struct TRelease {
@@ -360,7 +351,7 @@ void TChatWiring::SendTell(const QString& name, const QString& text) {
     Chat.SendTell(EncodeChatBytes(name), RawBytes(bytes), blob);
   });
   // The echo shows the tell as it was sent, without the client tag.
-  Form.ChatPresenter->AddSentTellLine(name, PrepareOutgoingText(text), nullptr);
+  Parts.Presenter->AddSentTellLine(name, PrepareOutgoingText(text), nullptr);
   if (OnMessageSent) {
     OnMessageSent(true);
   }
@@ -385,21 +376,21 @@ void TChatWiring::SendPrivate(const QString& groupName, const QString& text) {
 }
 
 void TChatWiring::AddSystemLine(const QString& text) {
-  Form.AddSystemLine(text);
+  Parts.Form.AddSystemLine(text);
 }
 
 // --------------------------------------------------------------- commands
 
 QString TChatWiring::ReplaceLiterals(const QString& text) {
-  return Form.ReceivedToMarkup(EncodeChatText(text), nullptr, std::nullopt);
+  return ReceivedToMarkup(EncodeChatText(text), nullptr, std::nullopt);
 }
 
 QString TChatWiring::LastTellSender() const {
-  return Form.ChatPresenter->LastTellSender();
+  return Parts.Presenter->LastTellSender();
 }
 
 QString TChatWiring::CurrentChar() const {
-  return Form.ConnLifecycle->CurrentChar;
+  return Parts.Lifecycle->CurrentChar;
 }
 
 void TChatWiring::AddFRiend(const QString& name, bool accepted) {
@@ -419,15 +410,15 @@ void TChatWiring::Whois(const QString& name) {
 }
 
 void TChatWiring::SetAway(const QString& line) {
-  Form.Away->System().SetAway(line);
+  Parts.Away->System().SetAway(line);
 }
 
 void TChatWiring::SetBack() {
-  Form.Away->System().SetBack();
+  Parts.Away->System().SetBack();
 }
 
 void TChatWiring::ClearConsole() {
-  Form.OutputMemo->Clear();
+  Parts.Widgets.OutputMemo->Clear();
 }
 
 void TChatWiring::Ignore(const QString& name) {

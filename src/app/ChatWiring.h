@@ -2,11 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <QByteArrayView>
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "app/CommandProcessor.h"
+#include "app/MainFormParts.h"
 #include "app/MessageTarget.h"
 #include "common/TickSource.h"
 #include "engine/BlobList.h"
@@ -14,10 +19,9 @@
 #include "settings/IgnoreList.h"
 #include "text/SafeUrl.h"
 
-class QTreeWidget;
-
 namespace tessra {
 
+class TBlob;
 class TFriendsTree;
 class TGroupsTree;
 class TInputEdit;
@@ -25,7 +29,6 @@ class TLinkDispatcher;
 class TReferences;
 class TVoicePlayer;
 class TWhoisPresenter;
-class TMainForm;
 class TNewTextRefForm;
 class TPopupMenus;
 class TReferenceAttacher;
@@ -37,22 +40,28 @@ class TVeyraChat;
 // The chatting parts of the main window and how they are tied to it: the buddy and group
 // trees with their popup menus, the message target of the input line, the slash commands and
 // the ignore list, the references of received messages and the console's link clicks. The
-// window creates it once its widgets and engine exist and keeps it until
-// it is destroyed.
+// window creates it once its widgets and engine exist and keeps it until it is destroyed; the
+// engine's events reach it through the window's engine router.
 class TChatWiring : public QObject,
                     private TMessageTarget::THost,
                     private TCommandProcessor::THost {
 public:
-  TChatWiring(TMainForm& form, QTreeWidget& friendsView, QTreeWidget& groupsView);
+  // The trees take over the parts' tree views. whoisHost as the window's options give it.
+  TChatWiring(const TMainFormParts& parts, const QString& whoisHost);
   ~TChatWiring() override;
   TChatWiring(const TChatWiring&) = delete;
   TChatWiring& operator=(const TChatWiring&) = delete;
 
-  // Ties the parts to the engine, the input line, the presenter and the actions; run once the
-  // window's presenter exists.
+  // Ties the parts to the input line, the console, the presenter and the actions; run once the
+  // window's presenter and lifecycle exist.
   void Wire();
-  // Cuts every engine event that reaches the trees (the window is going).
+  // Cuts what the console and the input line call, and abandons a running look-up (the window
+  // is going).
   void Unwire();
+
+  // Received text as console mark-up, with the window's settings and the reference steps.
+  QString ReceivedToMarkup(QByteArrayView message, const TBlob* blob,
+                           const std::optional<QColor>& color) const;
 
   TFriendsTree& Friends() const { return *FriendsPanel; }
   TGroupsTree& Groups() const { return *GroupsPanel; }
@@ -74,6 +83,11 @@ public:
   // The reference viewer, made when the first reference is shown; null until then.
   TNewTextRefForm* ReferenceViewer() const { return Viewer.get(); }
 
+  // The public groups the character has muted, read at login; the group tree saves them.
+  void LoadMutedChannels(const QString& charName);
+  // The link to the program outgoing messages start with when NewSignMessages is on.
+  const QString& ClientTag() const { return ClientTagText; }
+
   // The ignore list file of a character, read at login and written at the end.
   void LoadIgnoreList(const QString& charName);
   void SaveIgnoreList();
@@ -89,6 +103,13 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void WireTrees();
+  void WireMenus();
+  void WireInput();
+  void WireIgnoreActions();
+  void WireReferences();
+  void WireLinks();
+  void WireConsole();
   TIgnoreFileSettings IgnoreFileSettings() const;
   QString BrowseIgnoreFolder(const QString& caption) const;
   void ShowReferenceText(const QString& text);
@@ -122,7 +143,7 @@ private:
   void Ignore(const QString& name) override;
   void Unignore(const QString& name) override;
 
-  TMainForm& Form;
+  const TMainFormParts& Parts;
   TVeyraChat& Chat;
   std::unique_ptr<TTreeIcons> Icons;
   std::unique_ptr<TFriendsTree> FriendsPanel;
@@ -133,6 +154,8 @@ private:
   TCommandProcessor CommandLine;
   std::unique_ptr<TIgnoreList::TNames> EngineNames;
   std::unique_ptr<TIgnoreList> Ignored;
+  QStringList MutedChannelList;
+  QString ClientTagText;
   TSteadyTickSource Ticks;
   TBlobList BlobStore;
   TSafeUrl SafeUrls;

@@ -25,6 +25,7 @@
 #include "app/AboutBox.h"
 #include "app/AwayWiring.h"
 #include "app/ChatWiring.h"
+#include "app/EngineRouter.h"
 #include "app/ExceptionHandler.h"
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
@@ -68,57 +69,72 @@ QTreeWidget* MakeTree(QWidget* parent, const char* objectName, const QStringList
 } // namespace
 
 TMainForm::TMainForm(TOptions options, QWidget* parent)
-    : QMainWindow(parent), Options(std::move(options)), Prompt(*Options.Prompt) {
+    : QMainWindow(parent), Options(std::move(options)), Prompt(*Options.Prompt),
+      Chat(std::make_unique<TVeyraChat>(nullptr, Options.Ticks)),
+      MainActions(std::make_unique<TMainActions>(this)), PartsView{.Form = *this,
+                                                                   .Prompt = Prompt,
+                                                                   .Registry =
+                                                                       Options.Registry.get(),
+                                                                   .Settings = UserSettings,
+                                                                   .Widgets = Widgets,
+                                                                   .Chat = *Chat,
+                                                                   .Actions = *MainActions} {
   setObjectName(QStringLiteral("MainForm"));
-  Chat = std::make_unique<TVeyraChat>(nullptr, Options.Ticks);
   Chat->setObjectName(QStringLiteral("VeyraChat"));
   if (!Options.ServerKeyHex.empty()) {
     Chat->ServerValueHex = Options.ServerKeyHex;
   }
-  MainActions = std::make_unique<TMainActions>(this);
   BuildLayout();
   BuildMenus();
-  // The trees take over their views here; the group tree is the presenter's group panel.
-  Wiring = std::make_unique<TChatWiring>(*this, *FriendsTreeView, *GroupsTreeView);
+  MakeParts();
+  WireActions();
+  Wiring->Wire();
+  Away = std::make_unique<TAwayWiring>(PartsView);
+  PartsView.Away = Away.get();
+  // Every part exists now, so the engine's events can reach all of them.
+  Router = std::make_unique<TEngineRouter>(PartsView);
+  Router->Attach();
+  FormCreate();
+}
 
+void TMainForm::MakeParts() {
+  // The trees take over their views here; the group tree is the presenter's group panel.
+  Wiring = std::make_unique<TChatWiring>(PartsView, Options.WhoisHost);
+  PartsView.Chatting = Wiring.get();
   LogWriter = std::make_unique<TChatLogWriter>();
-  TChatTextTransforms transforms;
-  transforms.DecodeChatText = [](QByteArrayView bytes) { return DecodeChatText(bytes); };
-  transforms.EncodeChatText = [](const QString& text) { return EncodeChatText(text); };
-  transforms.ReplaceLiterals = [this](QByteArrayView message, const TBlob* blob,
-                                      const std::optional<QColor>& color) {
-    return ReceivedToMarkup(message, blob, color);
-  };
-  transforms.StripColorCodes = [](const QString& text) { return StripColorCodes(text); };
-  transforms.ColorToHex = [](const QColor& color) { return ColorToHex(color); };
-  ChatPresenter = std::make_unique<TChatPresenter>(
-      std::move(transforms),
-      [this](const QString& markup, bool parseUrls) {
-        OutputMemo->AddLine(markup, nullptr, parseUrls);
-      },
-      *LogWriter, static_cast<TGroupPanelView&>(Wiring->Groups()));
+  PartsView.LogWriter = LogWriter.get();
+  ChatPresenter = MakePresenter();
+  PartsView.Presenter = ChatPresenter.get();
   Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this);
+  PartsView.Logins = Logins.get();
   ConnLifecycle =
       std::make_unique<TConnectionLifecycle>(static_cast<TConnectionLifecycle::TEngine&>(*this),
                                              static_cast<TConnectionLifecycle::TView&>(*this),
                                              static_cast<TConnectionLifecycle::TCursor&>(*this),
                                              UserSettings, Prompt, this, Options.Ticks);
-  OptionsHost = std::make_unique<TMainOptionsHost>(*this);
-  WireActions();
-  WireEngine();
-  Wiring->Wire();
-  Away = std::make_unique<TAwayWiring>(*this, Prompt, Options.Registry.get());
+  PartsView.Lifecycle = ConnLifecycle.get();
+  OptionsHost = std::make_unique<TMainOptionsHost>(PartsView);
+  PartsView.OptionsHost = OptionsHost.get();
   // The away options apply the auto-away timer at once.
   OptionsHost->OnUpdateAwayTimer = [this] { Away->System().UpdateAwayTimer(); };
-  FormCreate();
 }
 
-QString TMainForm::ReceivedToMarkup(QByteArrayView message, const TBlob* blob,
-                                    const std::optional<QColor>& color) const {
-  TReplaceLiteralsSettings settings;
-  settings.ParseEmoticons = UserSettings.ParseEmoticons;
-  settings.BackgroundColor = OutputMemo->Color();
-  return ReplaceLiterals(message, blob, color, settings, Wiring ? &Wiring->References() : nullptr);
+std::unique_ptr<TChatPresenter> TMainForm::MakePresenter() {
+  TChatTextTransforms transforms;
+  transforms.DecodeChatText = [](QByteArrayView bytes) { return DecodeChatText(bytes); };
+  transforms.EncodeChatText = [](const QString& text) { return EncodeChatText(text); };
+  transforms.ReplaceLiterals = [this](QByteArrayView message, const TBlob* blob,
+                                      const std::optional<QColor>& color) {
+    return Wiring->ReceivedToMarkup(message, blob, color);
+  };
+  transforms.StripColorCodes = [](const QString& text) { return StripColorCodes(text); };
+  transforms.ColorToHex = [](const QColor& color) { return ColorToHex(color); };
+  return std::make_unique<TChatPresenter>(
+      std::move(transforms),
+      [this](const QString& markup, bool parseUrls) {
+        Widgets.OutputMemo->AddLine(markup, nullptr, parseUrls);
+      },
+      *LogWriter, static_cast<TGroupPanelView&>(Wiring->Groups()));
 }
 
 TMainForm::~TMainForm() {
@@ -133,107 +149,130 @@ void TMainForm::BuildLayout() {
   font.setPointSize(8);
   setFont(font);
   setDockOptions(dockOptions() | QMainWindow::AllowNestedDocks);
+  BuildBars();
+  BuildGroupPanel();
+  BuildConsole(font);
+  BuildInputPanel();
+  TMainWidgets& w = Widgets;
+  w.CentreSplitter->addWidget(w.OutputMemo);
+  w.CentreSplitter->addWidget(w.InputPanel);
+  w.CentreSplitter->setStretchFactor(0, 1);
+  w.CentreSplitter->setStretchFactor(1, 0);
+  w.CentreSplitter->setSizes({400, 73});
+  setCentralWidget(w.CentreSplitter);
+  BuildStatusBar();
+  for (QObject* watched : std::initializer_list<QObject*>{w.InputEdit, w.GroupDockablePanel,
+                                                          w.FriendsTreeView, w.GroupsTreeView}) {
+    watched->installEventFilter(this);
+  }
+}
 
-  StandardBar = new QToolBar(QStringLiteral("Tool Bar"), this);
-  StandardBar->setObjectName(QStringLiteral("StandardBar"));
-  StandardBar->setAllowedAreas(Qt::AllToolBarAreas);
-  addToolBar(Qt::TopToolBarArea, StandardBar);
-  EditBar = new QToolBar(QStringLiteral("Edit Bar"), this);
-  EditBar->setObjectName(QStringLiteral("EditBar"));
-  EditBar->setAllowedAreas(Qt::AllToolBarAreas);
-  addToolBar(Qt::TopToolBarArea, EditBar);
+void TMainForm::BuildBars() {
+  TMainWidgets& w = Widgets;
+  w.StandardBar = new QToolBar(QStringLiteral("Tool Bar"), this);
+  w.StandardBar->setObjectName(QStringLiteral("StandardBar"));
+  w.StandardBar->setAllowedAreas(Qt::AllToolBarAreas);
+  addToolBar(Qt::TopToolBarArea, w.StandardBar);
+  w.EditBar = new QToolBar(QStringLiteral("Edit Bar"), this);
+  w.EditBar->setObjectName(QStringLiteral("EditBar"));
+  w.EditBar->setAllowedAreas(Qt::AllToolBarAreas);
+  addToolBar(Qt::TopToolBarArea, w.EditBar);
+}
 
-  GroupDockablePanel = new QDockWidget(QStringLiteral("Veyra Friends and Groups"), this);
-  GroupDockablePanel->setObjectName(QStringLiteral("GroupDockablePanel"));
-  GroupDockablePanel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                                  QDockWidget::DockWidgetFloatable);
-  GroupsSplitter = new QSplitter(Qt::Vertical, GroupDockablePanel);
-  GroupsSplitter->setHandleWidth(3);
-  GroupsSplitter->setChildrenCollapsible(false);
-  FriendsTreeView = MakeTree(GroupsSplitter, "FriendsTreeView",
-                             {QStringLiteral("Online Friends"), QStringLiteral("Offline Friends"),
-                              QStringLiteral("Unknown"), QStringLiteral("Ignoring")});
-  GroupsTreeView = MakeTree(GroupsSplitter, "GroupsTreeView",
-                            {QStringLiteral("Public Groups"), QStringLiteral("Private Groups")});
-  GroupsSplitter->addWidget(FriendsTreeView);
-  GroupsSplitter->addWidget(GroupsTreeView);
-  GroupsSplitter->setStretchFactor(0, 1);
-  GroupsSplitter->setStretchFactor(1, 0);
-  GroupsSplitter->setSizes({400, 193});
-  GroupDockablePanel->setWidget(GroupsSplitter);
-  addDockWidget(Qt::LeftDockWidgetArea, GroupDockablePanel);
-  connect(GroupDockablePanel, &QDockWidget::topLevelChanged, this,
+void TMainForm::BuildGroupPanel() {
+  TMainWidgets& w = Widgets;
+  w.GroupDockablePanel = new QDockWidget(QStringLiteral("Veyra Friends and Groups"), this);
+  w.GroupDockablePanel->setObjectName(QStringLiteral("GroupDockablePanel"));
+  w.GroupDockablePanel->setFeatures(QDockWidget::DockWidgetClosable |
+                                    QDockWidget::DockWidgetMovable |
+                                    QDockWidget::DockWidgetFloatable);
+  w.GroupsSplitter = new QSplitter(Qt::Vertical, w.GroupDockablePanel);
+  w.GroupsSplitter->setHandleWidth(3);
+  w.GroupsSplitter->setChildrenCollapsible(false);
+  w.FriendsTreeView = MakeTree(w.GroupsSplitter, "FriendsTreeView",
+                               {QStringLiteral("Online Friends"), QStringLiteral("Offline Friends"),
+                                QStringLiteral("Unknown"), QStringLiteral("Ignoring")});
+  w.GroupsTreeView = MakeTree(w.GroupsSplitter, "GroupsTreeView",
+                              {QStringLiteral("Public Groups"), QStringLiteral("Private Groups")});
+  w.GroupsSplitter->addWidget(w.FriendsTreeView);
+  w.GroupsSplitter->addWidget(w.GroupsTreeView);
+  w.GroupsSplitter->setStretchFactor(0, 1);
+  w.GroupsSplitter->setStretchFactor(1, 0);
+  w.GroupsSplitter->setSizes({400, 193});
+  w.GroupDockablePanel->setWidget(w.GroupsSplitter);
+  addDockWidget(Qt::LeftDockWidgetArea, w.GroupDockablePanel);
+  connect(w.GroupDockablePanel, &QDockWidget::topLevelChanged, this,
           [this](bool floating) { DockTopLevelChanged(floating); });
+}
 
-  CentreSplitter = new QSplitter(Qt::Vertical, this);
-  CentreSplitter->setHandleWidth(3);
-  CentreSplitter->setChildrenCollapsible(false);
-  OutputMemo = new TChatConsole(CentreSplitter);
-  OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
-  OutputMemo->SetStoreText(Options.KeepConsoleText);
+void TMainForm::BuildConsole(const QFont& font) {
+  TMainWidgets& w = Widgets;
+  w.CentreSplitter = new QSplitter(Qt::Vertical, this);
+  w.CentreSplitter->setHandleWidth(3);
+  w.CentreSplitter->setChildrenCollapsible(false);
+  w.OutputMemo = new TChatConsole(w.CentreSplitter);
+  w.OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
+  w.OutputMemo->SetStoreText(Options.KeepConsoleText);
   // Chat keeps the spaces players type (aligned tables, ASCII art), and wrapped rows start at
   // the margin like the first row; the window's own panel is the console's frame.
-  OutputMemo->SetEdge(etNone);
-  OutputMemo->SetIndentType(itNone);
-  OutputMemo->SetIndentAmount(0);
-  OutputMemo->SetTimestampFormat(QStringLiteral("[hh:mm:ss]"));
-  OutputMemo->SetWhitespace(cwsLeave);
+  w.OutputMemo->SetEdge(etNone);
+  w.OutputMemo->SetIndentType(itNone);
+  w.OutputMemo->SetIndentAmount(0);
+  w.OutputMemo->SetTimestampFormat(QStringLiteral("[hh:mm:ss]"));
+  w.OutputMemo->SetWhitespace(cwsLeave);
   // No colour of its own: PRE text keeps the colour of the message around it.
-  OutputMemo->SetPreFont(TChatFont{font, QColor()});
+  w.OutputMemo->SetPreFont(TChatFont{font, QColor()});
   // The emoticon pictures belong to the window (Qt parent); the console only draws them.
-  OutputMemo->SetImageList(TChatConsoleImageList::CreateEmoticonList(this).release());
-  InputPanel = new QWidget(CentreSplitter);
-  InputPanel->setObjectName(QStringLiteral("InputPanel"));
-  auto* inputLayout = new QHBoxLayout(InputPanel);
+  w.OutputMemo->SetImageList(TChatConsoleImageList::CreateEmoticonList(this).release());
+}
+
+// The target caption, the input line and the attached references, side by side.
+void TMainForm::BuildInputPanel() {
+  TMainWidgets& w = Widgets;
+  w.InputPanel = new QWidget(w.CentreSplitter);
+  w.InputPanel->setObjectName(QStringLiteral("InputPanel"));
+  auto* inputLayout = new QHBoxLayout(w.InputPanel);
   inputLayout->setContentsMargins(0, 0, 0, 0);
   inputLayout->setSpacing(0);
-  TargetPanel = new QWidget(InputPanel);
-  TargetPanel->setObjectName(QStringLiteral("TargetPanel"));
-  auto* targetLayout = new QHBoxLayout(TargetPanel);
+  w.TargetPanel = new QWidget(w.InputPanel);
+  w.TargetPanel->setObjectName(QStringLiteral("TargetPanel"));
+  auto* targetLayout = new QHBoxLayout(w.TargetPanel);
   targetLayout->setContentsMargins(4, 0, 4, 0);
-  TargetLabel = new QLabel(TargetPanel);
-  TargetLabel->setObjectName(QStringLiteral("TargetLabel"));
-  TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
-  targetLayout->addWidget(TargetLabel);
-  TargetPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-  TargetPanel->hide();
-  InputEdit = new TInputEdit(InputPanel);
-  InputEdit->setObjectName(QStringLiteral("InputEdit"));
-  InputEdit->setFrameShape(QFrame::NoFrame);
-  InputEdit->setAcceptRichText(true);
-  InputEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  InputEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  InputEdit->setContextMenuPolicy(Qt::CustomContextMenu);
-  RefListView = new QListWidget(InputPanel);
-  RefListView->setObjectName(QStringLiteral("RefListView"));
-  RefListView->setViewMode(QListView::IconMode);
-  RefListView->setIconSize(QSize(32, 32));
-  RefListView->setFixedWidth(74);
-  RefListView->hide();
-  inputLayout->addWidget(TargetPanel);
-  inputLayout->addWidget(InputEdit, 1);
-  inputLayout->addWidget(RefListView);
-  CentreSplitter->addWidget(OutputMemo);
-  CentreSplitter->addWidget(InputPanel);
-  CentreSplitter->setStretchFactor(0, 1);
-  CentreSplitter->setStretchFactor(1, 0);
-  CentreSplitter->setSizes({400, 73});
-  setCentralWidget(CentreSplitter);
+  w.TargetLabel = new QLabel(w.TargetPanel);
+  w.TargetLabel->setObjectName(QStringLiteral("TargetLabel"));
+  w.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
+  targetLayout->addWidget(w.TargetLabel);
+  w.TargetPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  w.TargetPanel->hide();
+  w.InputEdit = new TInputEdit(w.InputPanel);
+  w.InputEdit->setObjectName(QStringLiteral("InputEdit"));
+  w.InputEdit->setFrameShape(QFrame::NoFrame);
+  w.InputEdit->setAcceptRichText(true);
+  w.InputEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  w.InputEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  w.InputEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  w.RefListView = new QListWidget(w.InputPanel);
+  w.RefListView->setObjectName(QStringLiteral("RefListView"));
+  w.RefListView->setViewMode(QListView::IconMode);
+  w.RefListView->setIconSize(QSize(32, 32));
+  w.RefListView->setFixedWidth(74);
+  w.RefListView->hide();
+  inputLayout->addWidget(w.TargetPanel);
+  inputLayout->addWidget(w.InputEdit, 1);
+  inputLayout->addWidget(w.RefListView);
+}
 
+void TMainForm::BuildStatusBar() {
+  QLabel** panels = Widgets.StatusPanels;
   for (int i = 0; i < 3; ++i) {
-    StatusPanels[i] = new QLabel(this);
-    StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+    panels[i] = new QLabel(this);
+    panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
   }
-  StatusPanels[0]->setFixedWidth(150);
-  StatusPanels[1]->setFixedWidth(75);
-  statusBar()->addWidget(StatusPanels[0]);
-  statusBar()->addWidget(StatusPanels[1]);
-  statusBar()->addWidget(StatusPanels[2], 1);
-
-  InputEdit->installEventFilter(this);
-  GroupDockablePanel->installEventFilter(this);
-  FriendsTreeView->installEventFilter(this);
-  GroupsTreeView->installEventFilter(this);
+  panels[0]->setFixedWidth(150);
+  panels[1]->setFixedWidth(75);
+  statusBar()->addWidget(panels[0]);
+  statusBar()->addWidget(panels[1]);
+  statusBar()->addWidget(panels[2], 1);
 }
 
 void TMainForm::BuildMenus() {
@@ -252,8 +291,8 @@ void TMainForm::BuildMenus() {
   edit->addAction(a.SelectAllAction);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  ToolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
-  ToolbarsMenu->addActions({a.ViewStandardAction, a.ViewEditAction});
+  Widgets.ToolbarsMenu = view->addMenu(QStringLiteral("Toolbars"));
+  Widgets.ToolbarsMenu->addActions({a.ViewStandardAction, a.ViewEditAction});
   view->addActions({a.ViewStatusBarAction, a.ViewGroupsAction});
   view->addSeparator();
   view->addAction(a.AwayMessagesAction);
@@ -268,62 +307,73 @@ void TMainForm::BuildMenus() {
   help->addAction(a.WebsiteAction);
   help->addSeparator();
   help->addAction(a.AboutAction);
+  BuildStandardBar();
+  BuildEditBar();
+}
 
-  StandardBar->addAction(a.ConnectAction);
-  if (auto* button = qobject_cast<QToolButton*>(StandardBar->widgetForAction(a.ConnectAction))) {
+void TMainForm::BuildStandardBar() {
+  TMainActions& a = *MainActions;
+  QToolBar* bar = Widgets.StandardBar;
+  bar->addAction(a.ConnectAction);
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a.ConnectAction))) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
-  StandardBar->addAction(a.DisconnectAction);
-  StandardBar->addSeparator();
-  StandardBar->addActions({a.AwayAction, a.AwayMessagesAction});
-  StandardBar->addSeparator();
-  StandardBar->addAction(a.OptionsAction);
+  bar->addAction(a.DisconnectAction);
+  bar->addSeparator();
+  bar->addActions({a.AwayAction, a.AwayMessagesAction});
+  bar->addSeparator();
+  bar->addAction(a.OptionsAction);
+}
 
-  EditBar->addActions({a.CutAction, a.CopyAction, a.PasteAction, a.DeleteAction});
-  EditBar->addSeparator();
-  EditBar->addActions({a.UndoAction, a.RedoAction});
-  EditBar->addSeparator();
+void TMainForm::BuildEditBar() {
+  TMainActions& a = *MainActions;
+  TMainWidgets& w = Widgets;
+  w.EditBar->addActions({a.CutAction, a.CopyAction, a.PasteAction, a.DeleteAction});
+  w.EditBar->addSeparator();
+  w.EditBar->addActions({a.UndoAction, a.RedoAction});
+  w.EditBar->addSeparator();
   // The colour menu and the emoticon picker hang under these two buttons.
-  ColorMenu = new TColorMenu(this);
-  ColorMenu->SetInput(InputEdit);
-  ColorMenu->menuAction()->setToolTip(QStringLiteral("Select Color"));
-  FontColorBtn = new QToolButton(EditBar);
-  FontColorBtn->setObjectName(QStringLiteral("FontColorButton"));
-  FontColorBtn->setPopupMode(QToolButton::InstantPopup);
+  w.ColorMenu = new TColorMenu(this);
+  w.ColorMenu->SetInput(w.InputEdit);
+  w.ColorMenu->menuAction()->setToolTip(QStringLiteral("Select Color"));
+  w.FontColorBtn = new QToolButton(w.EditBar);
+  w.FontColorBtn->setObjectName(QStringLiteral("FontColorButton"));
+  w.FontColorBtn->setPopupMode(QToolButton::InstantPopup);
   // The menu's own action carries the picture with the colour bar.
-  FontColorBtn->setDefaultAction(ColorMenu->menuAction());
-  connect(InputEdit, &QTextEdit::cursorPositionChanged, ColorMenu, &TColorMenu::FollowInput);
+  w.FontColorBtn->setDefaultAction(w.ColorMenu->menuAction());
+  connect(w.InputEdit, &QTextEdit::cursorPositionChanged, w.ColorMenu, &TColorMenu::FollowInput);
 
-  EmoticonMenu = new QMenu(this);
-  auto* picker = new TEmoticonPicker(OutputMemo->ImageList(), EmoticonMenu);
-  picker->SetInput(InputEdit);
-  auto* pickerAction = new QWidgetAction(EmoticonMenu);
+  w.EmoticonMenu = new QMenu(this);
+  auto* picker = new TEmoticonPicker(w.OutputMemo->ImageList(), w.EmoticonMenu);
+  picker->SetInput(w.InputEdit);
+  auto* pickerAction = new QWidgetAction(w.EmoticonMenu);
   pickerAction->setDefaultWidget(picker);
-  EmoticonMenu->addAction(pickerAction);
-  EmoticonMenu->menuAction()->setText(QStringLiteral("Emoticons"));
-  EmoticonMenu->menuAction()->setToolTip(QStringLiteral("Select Smiley Face"));
-  EmoticonMenu->menuAction()->setIcon(TMainActions::IconFor("face-smile", ":)"));
-  EmoticonsBtn = new QToolButton(EditBar);
-  EmoticonsBtn->setObjectName(QStringLiteral("EmoticonsButton"));
-  EmoticonsBtn->setPopupMode(QToolButton::InstantPopup);
-  EmoticonsBtn->setDefaultAction(EmoticonMenu->menuAction());
-  EditBar->addWidget(FontColorBtn);
-  EditBar->addWidget(EmoticonsBtn);
-  EditBar->addSeparator();
-  EditBar->addAction(a.AttachAction);
+  w.EmoticonMenu->addAction(pickerAction);
+  w.EmoticonMenu->menuAction()->setText(QStringLiteral("Emoticons"));
+  w.EmoticonMenu->menuAction()->setToolTip(QStringLiteral("Select Smiley Face"));
+  w.EmoticonMenu->menuAction()->setIcon(TMainActions::IconFor("face-smile", ":)"));
+  w.EmoticonsBtn = new QToolButton(w.EditBar);
+  w.EmoticonsBtn->setObjectName(QStringLiteral("EmoticonsButton"));
+  w.EmoticonsBtn->setPopupMode(QToolButton::InstantPopup);
+  w.EmoticonsBtn->setDefaultAction(w.EmoticonMenu->menuAction());
+  w.EditBar->addWidget(w.FontColorBtn);
+  w.EditBar->addWidget(w.EmoticonsBtn);
+  w.EditBar->addSeparator();
+  w.EditBar->addAction(a.AttachAction);
 }
 
 QMenu* TMainForm::createPopupMenu() {
   UpdateViewActions();
   auto* menu = new QMenu(this);
-  menu->addActions(ToolbarsMenu->actions());
+  menu->addActions(Widgets.ToolbarsMenu->actions());
   return menu;
 }
 
 void TMainForm::DockTopLevelChanged(bool floating) {
   if (floating) {
     if (LastDockedHeight > 0) {
-      GroupDockablePanel->resize(GroupDockablePanel->width(), qRound(LastDockedHeight * 5.0 / 6.0));
+      Widgets.GroupDockablePanel->resize(Widgets.GroupDockablePanel->width(),
+                                         qRound(LastDockedHeight * 5.0 / 6.0));
     }
   }
 }
@@ -337,20 +387,28 @@ void TMainForm::WireActions() {
           [this] { ConnLifecycle->UserDisconnect(); });
   connect(a.ExitAction, &QAction::triggered, this, &QWidget::close);
 
+  WireEditActions();
+  WireViewActions();
+  WireInput();
+  WireLogins();
+}
+
+void TMainForm::WireEditActions() {
+  TMainActions& a = *MainActions;
   const auto afterEdit = [this] { UpdateEditActions(); };
   connect(a.UndoAction, &QAction::triggered, this, [this, afterEdit] {
-    InputEdit->undo();
+    Widgets.InputEdit->undo();
     afterEdit();
   });
   connect(a.CutAction, &QAction::triggered, this, [this, afterEdit] {
-    InputEdit->cut();
+    Widgets.InputEdit->cut();
     afterEdit();
   });
   connect(a.CopyAction, &QAction::triggered, this, [this, afterEdit] {
-    if (InputEdit->hasFocus()) {
-      InputEdit->copy();
+    if (Widgets.InputEdit->hasFocus()) {
+      Widgets.InputEdit->copy();
     } else {
-      for (QTreeWidget* tree : {FriendsTreeView, GroupsTreeView}) {
+      for (QTreeWidget* tree : {Widgets.FriendsTreeView, Widgets.GroupsTreeView}) {
         if (tree->hasFocus() && tree->currentItem() != nullptr) {
           QGuiApplication::clipboard()->setText(tree->currentItem()->text(0));
         }
@@ -359,27 +417,32 @@ void TMainForm::WireActions() {
     afterEdit();
   });
   connect(a.PasteAction, &QAction::triggered, this, [this, afterEdit] {
-    InputEdit->insertPlainText(QGuiApplication::clipboard()->text());
+    Widgets.InputEdit->insertPlainText(QGuiApplication::clipboard()->text());
     afterEdit();
   });
   connect(a.DeleteAction, &QAction::triggered, this, [this, afterEdit] {
-    InputEdit->textCursor().removeSelectedText();
+    Widgets.InputEdit->textCursor().removeSelectedText();
     afterEdit();
   });
   connect(a.SelectAllAction, &QAction::triggered, this, [this, afterEdit] {
-    InputEdit->selectAll();
+    Widgets.InputEdit->selectAll();
     afterEdit();
   });
+}
 
-  connect(a.ViewStandardAction, &QAction::triggered, StandardBar, &QWidget::setVisible);
-  connect(a.ViewEditAction, &QAction::triggered, EditBar, &QWidget::setVisible);
-  connect(a.ViewGroupsAction, &QAction::triggered, GroupDockablePanel, &QWidget::setVisible);
+// The tool bars, the panels, the options and the help entries.
+void TMainForm::WireViewActions() {
+  TMainActions& a = *MainActions;
+  connect(a.ViewStandardAction, &QAction::triggered, Widgets.StandardBar, &QWidget::setVisible);
+  connect(a.ViewEditAction, &QAction::triggered, Widgets.EditBar, &QWidget::setVisible);
+  connect(a.ViewGroupsAction, &QAction::triggered, Widgets.GroupDockablePanel,
+          &QWidget::setVisible);
   connect(a.ViewStatusBarAction, &QAction::triggered, statusBar(), &QWidget::setVisible);
   // The bars' own close buttons (and moves to and from floating) clear or
   // set the check marks.
-  connect(StandardBar, &QToolBar::visibilityChanged, this, [this] { UpdateViewActions(); });
-  connect(EditBar, &QToolBar::visibilityChanged, this, [this] { UpdateViewActions(); });
-  connect(GroupDockablePanel, &QDockWidget::visibilityChanged, this,
+  connect(Widgets.StandardBar, &QToolBar::visibilityChanged, this, [this] { UpdateViewActions(); });
+  connect(Widgets.EditBar, &QToolBar::visibilityChanged, this, [this] { UpdateViewActions(); });
+  connect(Widgets.GroupDockablePanel, &QDockWidget::visibilityChanged, this,
           [this] { UpdateViewActions(); });
 
   connect(a.OptionsAction, &QAction::triggered, this,
@@ -394,36 +457,42 @@ void TMainForm::WireActions() {
     TAboutBox box(this);
     Prompt.ExecDialog(box);
   });
+}
 
-  connect(InputEdit, &QTextEdit::customContextMenuRequested, this, [this](const QPoint& pos) {
-    UpdateEditActions();
-    QMenu menu(this);
-    const TMainActions& actions = *MainActions;
-    menu.addActions({actions.UndoAction, actions.RedoAction});
-    menu.addSeparator();
-    menu.addActions(
-        {actions.CutAction, actions.CopyAction, actions.PasteAction, actions.DeleteAction});
-    menu.addSeparator();
-    menu.addAction(actions.SelectAllAction);
-    menu.exec(InputEdit->mapToGlobal(pos));
-  });
-  connect(InputEdit, &QTextEdit::selectionChanged, this, [this] {
-    if (InputEdit->hasFocus()) {
+// The input line's own menu and the edit actions' states, and a console selection to the clipboard.
+void TMainForm::WireInput() {
+  connect(Widgets.InputEdit, &QTextEdit::customContextMenuRequested, this,
+          [this](const QPoint& pos) {
+            UpdateEditActions();
+            QMenu menu(this);
+            const TMainActions& actions = *MainActions;
+            menu.addActions({actions.UndoAction, actions.RedoAction});
+            menu.addSeparator();
+            menu.addActions(
+                {actions.CutAction, actions.CopyAction, actions.PasteAction, actions.DeleteAction});
+            menu.addSeparator();
+            menu.addAction(actions.SelectAllAction);
+            menu.exec(Widgets.InputEdit->mapToGlobal(pos));
+          });
+  connect(Widgets.InputEdit, &QTextEdit::selectionChanged, this, [this] {
+    if (Widgets.InputEdit->hasFocus()) {
       UpdateEditActions();
     }
   });
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-    if (InputEdit->hasFocus()) {
+    if (Widgets.InputEdit->hasFocus()) {
       UpdateEditActions();
     }
   });
-  OutputMemo->OnSelect = [this](TCustomChatConsole*, const QString& selectedText) {
+  Widgets.OutputMemo->OnSelect = [this](TCustomChatConsole*, const QString& selectedText) {
     QGuiApplication::clipboard()->setText(selectedText);
-    if (InputEdit->hasFocus()) {
+    if (Widgets.InputEdit->hasFocus()) {
       MainActions->PasteAction->setEnabled(true);
     }
   };
+}
 
+void TMainForm::WireLogins() {
   // While a connection is opening a second Connect could only fail; the
   // command comes back when the connection ends or cannot start.
   Logins->OnBeginWait = [this](TLoginManager&) {
@@ -450,17 +519,17 @@ void TMainForm::UpdateEditActions() {
   TMainActions& a = *MainActions;
   const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
   a.PasteAction->setEnabled(clip != nullptr && clip->hasText());
-  const bool selection = InputEdit->textCursor().hasSelection();
+  const bool selection = Widgets.InputEdit->textCursor().hasSelection();
   a.CutAction->setEnabled(selection);
   a.CopyAction->setEnabled(selection);
   a.DeleteAction->setEnabled(selection);
-  a.SelectAllAction->setEnabled(!InputEdit->document()->isEmpty());
-  a.UndoAction->setEnabled(InputEdit->document()->isUndoAvailable());
+  a.SelectAllAction->setEnabled(!Widgets.InputEdit->document()->isEmpty());
+  a.UndoAction->setEnabled(Widgets.InputEdit->document()->isUndoAvailable());
 }
 
 void TMainForm::SetInputToolsEnabled(bool enabled) {
-  ColorMenu->menuAction()->setEnabled(enabled);
-  EmoticonMenu->menuAction()->setEnabled(enabled);
+  Widgets.ColorMenu->menuAction()->setEnabled(enabled);
+  Widgets.EmoticonMenu->menuAction()->setEnabled(enabled);
   MainActions->AttachAction->setEnabled(enabled);
 }
 
@@ -478,101 +547,67 @@ void TMainForm::UpdateViewActions() {
   TMainActions& a = *MainActions;
   // Visibility to the window, so that hiding the whole window (closing,
   // minimising) leaves the check marks alone.
-  a.ViewStandardAction->setChecked(StandardBar->isVisibleTo(this));
-  a.ViewEditAction->setChecked(EditBar->isVisibleTo(this));
-  a.ViewGroupsAction->setChecked(GroupDockablePanel->isVisibleTo(this));
+  a.ViewStandardAction->setChecked(Widgets.StandardBar->isVisibleTo(this));
+  a.ViewEditAction->setChecked(Widgets.EditBar->isVisibleTo(this));
+  a.ViewGroupsAction->setChecked(Widgets.GroupDockablePanel->isVisibleTo(this));
   a.ViewStatusBarAction->setChecked(statusBar()->isVisibleTo(this));
 }
 
+// The edit actions and the input tools follow the input line's focus, keys and clicks. True
+// when the event is taken.
+bool TMainForm::InputEditEvent(QEvent* e) {
+  switch (e->type()) {
+  case QEvent::FocusIn:
+    SetInputToolsEnabled(true);
+    UpdateEditActions();
+    break;
+  case QEvent::FocusOut: {
+    // The colour, the emoticons and a reference only ever go into the
+    // input line. Its own drop-downs opening (a popup) or the whole window
+    // losing the keyboard leave it the focus within the window.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      SetInputToolsEnabled(false);
+    }
+    break;
+  }
+  case QEvent::KeyRelease:
+  case QEvent::MouseButtonRelease:
+    UpdateEditActions();
+    break;
+  case QEvent::ShortcutOverride: {
+    // The edit control would take Ctrl+Y as its own redo; it belongs to
+    // UndoAction.
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+      e->ignore();
+      return true;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return false;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == InputEdit) {
-    switch (e->type()) {
-    case QEvent::FocusIn:
-      SetInputToolsEnabled(true);
-      UpdateEditActions();
-      break;
-    case QEvent::FocusOut: {
-      // The colour, the emoticons and a reference only ever go into the
-      // input line. Its own drop-downs opening (a popup) or the whole window
-      // losing the keyboard leave it the focus within the window.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        SetInputToolsEnabled(false);
-      }
-      break;
+  if (watched == Widgets.InputEdit) {
+    if (InputEditEvent(e)) {
+      return true;
     }
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
-      UpdateEditActions();
-      break;
-    case QEvent::ShortcutOverride: {
-      // The edit control would take Ctrl+Y as its own redo; it belongs to
-      // UndoAction.
-      const auto* key = static_cast<QKeyEvent*>(e);
-      if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
-        e->ignore();
-        return true;
-      }
-      break;
-    }
-    default:
-      break;
-    }
-  } else if ((watched == FriendsTreeView || watched == GroupsTreeView) &&
+  } else if ((watched == Widgets.FriendsTreeView || watched == Widgets.GroupsTreeView) &&
              e->type() == QEvent::FocusIn) {
     TreeFocused(static_cast<QTreeWidget*>(watched));
-  } else if (watched == GroupDockablePanel && e->type() == QEvent::Resize &&
-             !GroupDockablePanel->isFloating()) {
+  } else if (watched == Widgets.GroupDockablePanel && e->type() == QEvent::Resize &&
+             !Widgets.GroupDockablePanel->isFloating()) {
     // The height of the dock it sits in, for the size it takes when torn off.
-    LastDockedHeight = GroupDockablePanel->height();
+    LastDockedHeight = Widgets.GroupDockablePanel->height();
   }
   return QMainWindow::eventFilter(watched, e);
 }
 
 // ------------------------------------------------------------------- engine
-
-void TMainForm::WireEngine() {
-  TVeyraChat& c = *Chat;
-  TConnectionLifecycle& life = *ConnLifecycle;
-  TChatPresenter& p = *ChatPresenter;
-  c.OnConnect = [&life](TVeyraChat&) { life.VeyraChatConnect(); };
-  c.OnLogin = [&life](TVeyraChat&) { life.VeyraChatLogin(); };
-  c.OnLoginRestart = [&life](TVeyraChat&) { life.VeyraChatLoginRestart(); };
-  c.OnLoginError = [&life](TVeyraChat&, const TBytes& message) {
-    life.VeyraChatLoginError(DecodeChatBytes(message));
-  };
-  c.OnDisconnect = [&life](TVeyraChat&) { life.VeyraChatDisconnect(); };
-  c.OnError = [&life](TVeyraChat&, int& errorCode) { life.VeyraChatError(errorCode); };
-  c.OnException = [this](TVeyraChat&, const std::exception& e) {
-    const QString message = QString::fromUtf8(e.what());
-    if (TExceptionHandler::IsShown(message)) {
-      ApplicationEvents1Exception(message);
-    }
-  };
-  c.OnSystemMessage = [&p](TVeyraChat& s, const TBytes& m) { p.VeyraChatSystemMessage(s, m); };
-  c.OnOfflinePrivMessage = [&p](TVeyraChat& s, const TBytes& n, const TBytes& m,
-                                const TStringsBlob* b) {
-    p.VeyraChatOfflinePrivMessage(s, n, m, b);
-  };
-  c.OnPrivateMessage = [&p](TVeyraChat& s, const TBytes& n, const TBytes& m, const TBlob* b) {
-    p.VeyraChatPrivateMessage(s, n, m, b);
-  };
-  c.OnGroupMessage = [&p](TVeyraChat& s, int g, const TBytes& n, const TBytes& m, const TBlob* b) {
-    p.VeyraChatGroupMessage(s, g, n, m, b);
-  };
-  c.OnGroupListChange = [&p](TVeyraChat& s) { p.VeyraChatGroupListChange(s); };
-  c.OnPrivateGroupMessage = [&p](TVeyraChat& s, const TBytes& g, const TBytes& n, const TBytes& m,
-                                 const TBlob* b) { p.VeyraChatPrivateGroupMessage(s, g, n, m, b); };
-  c.OnPrivateGroupJoin = [&p](TVeyraChat& s, const TBytes& g, const TBytes& n) {
-    p.VeyraChatPrivateGroupJoin(s, g, n);
-  };
-  c.OnPrivateGroupLeave = [&p](TVeyraChat& s, const TBytes& g, const TBytes& n) {
-    p.VeyraChatPrivateGroupLeave(s, g, n);
-  };
-  c.OnPrivateGroupKick = [&p](TVeyraChat& s, const TBytes& g) {
-    p.VeyraChatPrivateGroupKick(s, g);
-  };
-}
 
 void TMainForm::Connect() {
   Chat->Connect();
@@ -620,8 +655,8 @@ void TMainForm::AddSystemLine(const QString& text) {
 
 void TMainForm::SetTarget(const QString& caption) {
   TraceApp(QStringLiteral("SetTarget: ") + caption);
-  TargetLabel->setText(caption);
-  TargetPanel->setVisible(!caption.isEmpty());
+  Widgets.TargetLabel->setText(caption);
+  Widgets.TargetPanel->setVisible(!caption.isEmpty());
 }
 
 void TMainForm::SetConnectionActions(bool connected) {
@@ -631,21 +666,21 @@ void TMainForm::SetConnectionActions(bool connected) {
 
 void TMainForm::DisableChatControls() {
   SetTarget(QString());
-  RefListView->hide();
-  InputEdit->hide();
-  FriendsTreeView->setEnabled(false);
-  GroupsTreeView->setEnabled(false);
-  OutputMemo->setEnabled(false);
+  Widgets.RefListView->hide();
+  Widgets.InputEdit->hide();
+  Widgets.FriendsTreeView->setEnabled(false);
+  Widgets.GroupsTreeView->setEnabled(false);
+  Widgets.OutputMemo->setEnabled(false);
 }
 
 void TMainForm::EnableChatControls() {
-  InputEdit->show();
+  Widgets.InputEdit->show();
   // A reference attached before the connection was lost is still there to send or remove.
-  RefListView->setVisible(Wiring->Attachments().Attachment().Exists());
-  FriendsTreeView->setEnabled(true);
-  GroupsTreeView->setEnabled(true);
-  OutputMemo->setEnabled(true);
-  InputEdit->setFocus();
+  Widgets.RefListView->setVisible(Wiring->Attachments().Attachment().Exists());
+  Widgets.FriendsTreeView->setEnabled(true);
+  Widgets.GroupsTreeView->setEnabled(true);
+  Widgets.OutputMemo->setEnabled(true);
+  Widgets.InputEdit->setFocus();
 }
 
 void TMainForm::ClearGroupNodes() {
@@ -664,8 +699,8 @@ void TMainForm::SetCaption(const QString& caption) {
 }
 
 void TMainForm::SetStatusPanels(const QString& character, const QString& dimension) {
-  StatusPanels[0]->setText(character);
-  StatusPanels[1]->setText(dimension);
+  Widgets.StatusPanels[0]->setText(character);
+  Widgets.StatusPanels[1]->setText(dimension);
 }
 
 void TMainForm::RecordLogin() {
@@ -677,8 +712,7 @@ bool TMainForm::SelectCharacter(QString& charName) {
 }
 
 void TMainForm::LoadMutedChannels(const QString& charName) {
-  MutedChannelList =
-      Options.Registry ? tessra::LoadMutedChannels(*Options.Registry, charName) : QStringList();
+  Wiring->LoadMutedChannels(charName);
 }
 
 void TMainForm::SetLastCharacter(const QString& charName) {
@@ -705,14 +739,6 @@ void TMainForm::SetBusy(bool busy) {
   }
 }
 
-QStringList TMainForm::ConsoleLines() const {
-  QStringList lines;
-  for (const TMessageNode* node = OutputMemo->Oldest(); node != nullptr; node = node->Newer) {
-    lines.append(node->Text);
-  }
-  return lines;
-}
-
 void TMainForm::ApplicationEvents1Exception(const QString& message) {
   if (!TExceptionHandler::IsShown(message)) {
     return;
@@ -720,7 +746,7 @@ void TMainForm::ApplicationEvents1Exception(const QString& message) {
   ConnLifecycle->EndWaitCursor();
   TReplaceLiteralsSettings settings;
   settings.ParseEmoticons = UserSettings.ParseEmoticons;
-  settings.BackgroundColor = OutputMemo->Color();
+  settings.BackgroundColor = Widgets.OutputMemo->Color();
   AddErrorLine(ReplaceLiterals(message.toUtf8(), nullptr, std::nullopt, settings));
 }
 
@@ -737,11 +763,12 @@ TSettingsHooks TMainForm::SettingsHooks() {
     SaveToolbarLayout(key, *this, kToolbarLayoutVersion);
   };
   hooks.ApplyLayout = [this](const TSettings& s) {
-    GroupDockablePanel->setVisible(s.GroupPanelVisible);
-    GroupsSplitter->setSizes(
-        {std::max(1, GroupsSplitter->height() - s.GroupsTreeViewHeight), s.GroupsTreeViewHeight});
-    CentreSplitter->setSizes(
-        {std::max(1, CentreSplitter->height() - s.InputPanelHeight), s.InputPanelHeight});
+    Widgets.GroupDockablePanel->setVisible(s.GroupPanelVisible);
+    Widgets.GroupsSplitter->setSizes(
+        {std::max(1, Widgets.GroupsSplitter->height() - s.GroupsTreeViewHeight),
+         s.GroupsTreeViewHeight});
+    Widgets.CentreSplitter->setSizes(
+        {std::max(1, Widgets.CentreSplitter->height() - s.InputPanelHeight), s.InputPanelHeight});
     statusBar()->setVisible(s.StatusBarVisible);
   };
   hooks.SetProxy = [this](const TSettings& s) {
@@ -752,11 +779,11 @@ TSettingsHooks TMainForm::SettingsHooks() {
   hooks.ApplyFonts = [this](const TSettings&) { OptionsHost->ApplyFonts(); };
   hooks.SetLogging = [this](bool logging) { OptionsHost->SetLogging(logging); };
   hooks.GatherFromControls = [this](TSettings& s) {
-    s.GroupPanelVisible = GroupDockablePanel->isVisibleTo(this);
-    s.GroupsTreeViewHeight = GroupsTreeView->height();
-    s.InputPanelHeight = InputPanel->height();
+    s.GroupPanelVisible = Widgets.GroupDockablePanel->isVisibleTo(this);
+    s.GroupsTreeViewHeight = Widgets.GroupsTreeView->height();
+    s.InputPanelHeight = Widgets.InputPanel->height();
     s.StatusBarVisible = statusBar()->isVisibleTo(this);
-    s.LineSpacing = OutputMemo->LineSpacing();
+    s.LineSpacing = Widgets.OutputMemo->LineSpacing();
   };
   hooks.GetProxy = [this](TSettings& s) {
     const TProxySettings proxy = Chat->GetProxy();
@@ -772,9 +799,8 @@ TSettingsHooks TMainForm::SettingsHooks() {
 
 void TMainForm::FormCreate() {
   TraceApp(QStringLiteral("MainForm.FormCreate"));
-  // The connection and away state start cleared in their own classes (the lifecycle, the away
-  // system) and the link cursor comes with the console: only the muted channels live here.
-  MutedChannelList.clear();
+  // The connection, away and muted channel state start cleared in their own classes (the
+  // lifecycle, the away system, the chatting parts), and the link cursor comes with the console.
   // Before the settings add the user's own dimensions, the engine holds only the built-in ones.
   // Marking them now is what keeps them out of the saved logins and gives them the known whois
   // sites, so it has to happen before LoadSettings.
@@ -803,11 +829,8 @@ void TMainForm::FormCreate() {
   }
   // The colour menu's Default is the input line's font colour, read from the settings just
   // loaded, so that choosing Default writes in the colour the user set for the input line.
-  ColorMenu->SetDefaultColor(ColorFromCode(UserSettings.InputEditFont.Color, palette()));
-  InputEdit->DefaultColor = ColorMenu->DefaultColor();
-  // The client tag depends only on the program's version, so it is built once; outgoing messages
-  // put it in front when NewSignMessages is on.
-  ClientTagText = FormatClientTag(QStringLiteral(TESSRA_VERSION));
+  Widgets.ColorMenu->SetDefaultColor(ColorFromCode(UserSettings.InputEditFont.Color, palette()));
+  Widgets.InputEdit->DefaultColor = Widgets.ColorMenu->DefaultColor();
   // Nothing can be sent before a character is logged in: the window starts as a disconnected one.
   DisableChatControls();
   SetConnectionActions(false);
@@ -864,16 +887,9 @@ void TMainForm::FormDestroy() {
   // logged in: the save needs that, and the disconnect below ends it.
   Wiring->SaveIgnoreList();
   // The window is going away: nothing the engine does from here on (the disconnect below raises
-  // OnDisconnect) may reach it.
-  Chat->OnConnect = nullptr;
-  Chat->OnLogin = nullptr;
-  Chat->OnLoginRestart = nullptr;
-  Chat->OnLoginError = nullptr;
-  Chat->OnDisconnect = nullptr;
-  Chat->OnError = nullptr;
-  Wiring->Unwire();
-  // The away viewer closes while the settings can still take its placement.
-  Away->Unwire();
+  // OnDisconnect) may reach it, and neither may the widgets' last signals and events (hidden
+  // bars, lost focus). The away viewer closes while the settings can still take its placement.
+  DetachAll();
   Chat->Abort();
   Chat->Disconnect();
   // Emptying the group tree saves the character's muted public groups, so the mutes set in this
@@ -888,17 +904,28 @@ void TMainForm::FormDestroy() {
   while (ConnLifecycle->WaitCursorDepth() > 0) {
     ConnLifecycle->EndWaitCursor();
   }
-  // The child widgets outlive this object's own part: their last signals and
-  // events (hidden bars, lost focus) must not reach it.
-  for (QObject* sender : std::initializer_list<QObject*>{StandardBar, EditBar, GroupDockablePanel,
-                                                         InputEdit, QGuiApplication::clipboard()}) {
+}
+
+void TMainForm::DetachAll() {
+  Router->Detach();
+  Wiring->Unwire();
+  Away->Unwire();
+  Logins->OnBeginWait = nullptr;
+  Logins->OnEndWait = nullptr;
+  Logins->OnStartupLogin = nullptr;
+  Logins->OnUserDisconnect = nullptr;
+  // The child widgets outlive this object's own part.
+  const TMainWidgets& w = Widgets;
+  for (QObject* sender :
+       std::initializer_list<QObject*>{w.StandardBar, w.EditBar, w.GroupDockablePanel, w.InputEdit,
+                                       QGuiApplication::clipboard()}) {
     QObject::disconnect(sender, nullptr, this, nullptr);
   }
-  for (QObject* watched : std::initializer_list<QObject*>{InputEdit, GroupDockablePanel,
-                                                          FriendsTreeView, GroupsTreeView}) {
+  for (QObject* watched : std::initializer_list<QObject*>{w.InputEdit, w.GroupDockablePanel,
+                                                          w.FriendsTreeView, w.GroupsTreeView}) {
     watched->removeEventFilter(this);
   }
-  OutputMemo->OnSelect = nullptr;
+  w.OutputMemo->OnSelect = nullptr;
 }
 
 } // namespace tessra

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
-#include <QByteArrayView>
 #include <QColor>
 
 #include <QMainWindow>
@@ -17,7 +14,9 @@
 #include "app/ConnectionLifecycle.h"
 #include "app/InputLine.h"
 #include "app/MainActions.h"
+#include "app/MainFormParts.h"
 #include "app/MainOptionsHost.h"
+#include "app/MainWidgets.h"
 #include "engine/VeyraChat.h"
 #include "settings/LoginManager.h"
 #include "settings/Prompt.h"
@@ -25,24 +24,14 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHooks.h"
 
-class QDockWidget;
-class QLabel;
-class QListWidget;
 class QMenu;
-class QSplitter;
-class QTextEdit;
-class QToolBar;
-class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tessra {
 
 class TAwayWiring;
-class TBlob;
-class TChatConsole;
 class TChatWiring;
-class TColorMenu;
+class TEngineRouter;
 class TFormSaver;
 
 // The program's one top-level window: it owns the chat engine, the console,
@@ -100,36 +89,9 @@ public:
   // input line's business.
   void SetTarget(const QString& caption);
 
-  // The parts, for the program entry and for tests.
-  TVeyraChat& VeyraChat() { return *Chat; }
-  TConnectionLifecycle& Lifecycle() { return *ConnLifecycle; }
-  TLoginManager& LoginManager() { return *Logins; }
-  TChatPresenter& Presenter() { return *ChatPresenter; }
-  TMainActions& Actions() { return *MainActions; }
-  TSettings& Settings() { return UserSettings; }
-  TChatConsole* Console() const { return OutputMemo; }
-  TInputEdit* Input() const { return InputEdit; }
-  // The chatting parts: the trees, their menus, the message target, the slash commands and
-  // the ignore list.
-  TChatWiring& Chatting() const { return *Wiring; }
-  // The away mode, its store and viewer.
-  TAwayWiring& AwayParts() const { return *Away; }
-  // The options dialog and what its pages apply to the window.
-  TMainOptionsHost& OptionsWindow() const { return *OptionsHost; }
-  QTreeWidget* FriendsTree() const { return FriendsTreeView; }
-  QTreeWidget* GroupsTree() const { return GroupsTreeView; }
-  QToolBar* ToolBar() const { return StandardBar; }
-  QToolBar* EditToolBar() const { return EditBar; }
-  QDockWidget* GroupPanel() const { return GroupDockablePanel; }
-  QLabel* StatusPanel(int index) const { return StatusPanels[index]; }
-  QToolButton* FontColorButton() const { return FontColorBtn; }
-  QToolButton* EmoticonsButton() const { return EmoticonsBtn; }
-  TColorMenu* FontColorMenu() const { return ColorMenu; }
-  const QString& ClientTag() const { return ClientTagText; }
-  const QStringList& MutedChannels() const { return MutedChannelList; }
-
-  // The mark-up of every console line, oldest first (needs KeepConsoleText).
-  QStringList ConsoleLines() const;
+  // The window's parts and controls, as the parts it makes see each other; the tests reach them
+  // through it too.
+  const TMainFormParts& Parts() const { return PartsView; }
 
   // Edit and view action states.
   void UpdateEditActions();
@@ -145,21 +107,33 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
-  // The chatting parts reach the window's own parts directly.
-  friend class TChatWiring;
-  friend class TMainOptionsHost;
-
-  // Received text as console mark-up, with the window's own settings.
-  QString ReceivedToMarkup(QByteArrayView message, const TBlob* blob,
-                           const std::optional<QColor>& color) const;
   void FormCreate();
   void FormDestroy();
+  // Cuts every way into the window and its parts from outside them: the engine's handlers, the
+  // widgets' signals, event filters and callbacks, the login manager's callbacks, the running
+  // look-ups. The window is going; nothing from here on may reach it.
+  void DetachAll();
   void BuildLayout();
+  void BuildBars();
+  void BuildGroupPanel();
+  void BuildConsole(const QFont& font);
+  void BuildInputPanel();
+  void BuildStatusBar();
   void BuildMenus();
+  void BuildStandardBar();
+  void BuildEditBar();
+  // The parts that need the widgets, in the order the parts view lists them (up to the away
+  // wiring, which follows the chatting parts' own wiring).
+  void MakeParts();
+  std::unique_ptr<TChatPresenter> MakePresenter();
   void WireActions();
-  void WireEngine();
+  void WireEditActions();
+  void WireViewActions();
+  void WireInput();
+  void WireLogins();
   TSettingsHooks SettingsHooks();
   void DockTopLevelChanged(bool floating);
+  bool InputEditEvent(QEvent* e);
   // The colour and emoticon drop-downs and Insert Reference: only while the
   // input line has the focus.
   void SetInputToolsEnabled(bool enabled);
@@ -194,14 +168,23 @@ private:
   TOptions Options;
   TPrompt& Prompt;
   TSettings UserSettings;
-  QStringList MutedChannelList;
-  QString ClientTagText;
   bool StartupPending = true;
   bool Destroyed = false;
   int LastDockedHeight = 0;
+  // The controls are Qt children of the window, deleted after every member below.
+  TMainWidgets Widgets;
 
+  // The parts, destroyed in the reverse of the order declared (they are made in the constructor,
+  // in the order the parts view lists them). The engine goes last: every other part holds a
+  // reference to it. DetachAll has cut the engine's handlers and the widgets' callbacks before
+  // any part goes, so the order of the rest matters only where a destructor reaches another
+  // part: the away wiring's reaches the presenter and the chatting parts, so it goes before
+  // them. The presenter keeps the chatting parts' group tree as its group panel but does not
+  // touch it when destroyed; the log writer reports to the presenter until the logs are stopped
+  // in FormDestroy and writes nothing when destroyed.
   std::unique_ptr<TVeyraChat> Chat;
   std::unique_ptr<TMainActions> MainActions;
+  TMainFormParts PartsView;
   std::unique_ptr<TChatLogWriter> LogWriter;
   std::unique_ptr<TChatPresenter> ChatPresenter;
   std::unique_ptr<TLoginManager> Logins;
@@ -209,27 +192,8 @@ private:
   std::unique_ptr<TChatWiring> Wiring;
   std::unique_ptr<TAwayWiring> Away;
   std::unique_ptr<TMainOptionsHost> OptionsHost;
+  std::unique_ptr<TEngineRouter> Router;
   TFormSaver* PlacementSaver = nullptr;
-
-  QToolBar* StandardBar = nullptr;
-  QToolBar* EditBar = nullptr;
-  TColorMenu* ColorMenu = nullptr;
-  QMenu* EmoticonMenu = nullptr;
-  QToolButton* FontColorBtn = nullptr;
-  QToolButton* EmoticonsBtn = nullptr;
-  QDockWidget* GroupDockablePanel = nullptr;
-  QSplitter* GroupsSplitter = nullptr;
-  QTreeWidget* FriendsTreeView = nullptr;
-  QTreeWidget* GroupsTreeView = nullptr;
-  QSplitter* CentreSplitter = nullptr;
-  TChatConsole* OutputMemo = nullptr;
-  QWidget* InputPanel = nullptr;
-  QWidget* TargetPanel = nullptr;
-  QLabel* TargetLabel = nullptr;
-  TInputEdit* InputEdit = nullptr;
-  QListWidget* RefListView = nullptr;
-  QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
-  QMenu* ToolbarsMenu = nullptr;
 };
 
 } // namespace tessra

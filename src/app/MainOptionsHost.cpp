@@ -4,9 +4,14 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include "app/ChatLogWriter.h"
+#include "app/ChatPresenter.h"
 #include "app/MainForm.h"
+#include "app/MainWidgets.h"
 #include "console/ChatConsole.h"
+#include "engine/VeyraChat.h"
 #include "pickers/ColorMenu.h"
+#include "settings/LoginManager.h"
 #include "settings/ServerForm.h"
 #include "settings/ServersForm.h"
 
@@ -28,11 +33,58 @@ void SetColors(QWidget* widget, const QColor& background, const QColor& text,
   widget->setPalette(palette);
 }
 
+void ApplyTreeFonts(const TMainWidgets& w, const TSettings& s, const QPalette& palette) {
+  const auto tree = [&palette](QTreeWidget* view, const TFontSettings& font,
+                               TColorCode background) {
+    view->setFont(font.ToFont());
+    SetColors(view, ColorFromCode(background, palette), ColorFromCode(font.Color, palette),
+              QPalette::Base);
+  };
+  tree(w.FriendsTreeView, s.FriendsTreeViewFont, s.FriendsTreeViewColor);
+  tree(w.GroupsTreeView, s.GroupsTreeViewFont, s.GroupsTreeViewColor);
+}
+
+void ApplyConsoleFont(TChatConsole& console, const TSettings& s, const QPalette& palette) {
+  console.SetFont(
+      TChatFont{s.OutputMemoFont.ToFont(), ColorFromCode(s.OutputMemoFont.Color, palette)});
+  if (const QColor background = ColorFromCode(s.OutputMemoColor, palette); background.isValid()) {
+    console.SetColor(background);
+  }
+  // Links keep the colour of the text around them; the hovered one turns its
+  // underline the other way.
+  const TFontSettings link = LinkFontOf(s.OutputMemoFont);
+  const TFontSettings hover = HoverLinkFontOf(s.OutputMemoFont);
+  console.Links().SetFont(TChatFont{link.ToFont(), ColorFromCode(link.Color, palette)});
+  console.Links().SetHoverFont(TChatFont{hover.ToFont(), ColorFromCode(hover.Color, palette)});
+}
+
+// The input line, the attached references and the target caption beside it.
+void ApplyInputFonts(const TMainWidgets& w, const TSettings& s, const QPalette& palette) {
+  const QColor inputBackground = ColorFromCode(s.InputEditColor, palette);
+  const QColor inputText = ColorFromCode(s.InputEditFont.Color, palette);
+  w.InputEdit->setFont(s.InputEditFont.ToFont());
+  SetColors(w.InputEdit, inputBackground, inputText, QPalette::Base);
+  w.RefListView->setFont(s.InputEditFont.ToFont());
+  SetColors(w.RefListView, inputBackground, QColor(), QPalette::Base);
+  for (QWidget* panel : {w.TargetPanel, w.InputPanel}) {
+    panel->setAutoFillBackground(inputBackground.isValid());
+    SetColors(panel, inputBackground, QColor(), QPalette::Window);
+  }
+  w.TargetLabel->setFont(s.InputEditFont.ToFont());
+  SetColors(w.TargetLabel, QColor(), ColorFromCode(RgbColorCode(0, 0, 0xFF), palette),
+            QPalette::Window);
+  w.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
+  // The colour menu's Default is the input line's text colour.
+  w.ColorMenu->SetDefaultColor(inputText.isValid() ? inputText
+                                                   : palette.color(QPalette::WindowText));
+  w.InputEdit->DefaultColor = w.ColorMenu->DefaultColor();
+}
+
 } // namespace
 
 void TMainOptionsHost::OptionsActionExecute() {
   if (Dialog == nullptr || Dialog->IsClosing()) {
-    Dialog = new TOptionsForm(*this, &Form);
+    Dialog = new TOptionsForm(*this, &Parts.Form);
   }
   Dialog->show();
   Dialog->raise();
@@ -40,44 +92,44 @@ void TMainOptionsHost::OptionsActionExecute() {
 }
 
 TSettings& TMainOptionsHost::Settings() {
-  return Form.UserSettings;
+  return Parts.Settings;
 }
 
 const TLoginArray& TMainOptionsHost::Logins() const {
-  return Form.Logins->Logins;
+  return Parts.Logins->Logins;
 }
 
 TDimensionList& TMainOptionsHost::Dimensions() {
-  return Form.Chat->DimensionList();
+  return Parts.Chat.DimensionList();
 }
 
 bool TMainOptionsHost::ManageDimensions(QWidget* parent) {
   // Over the options dialog, which stays on top of the main window.
-  return TServersForm::ManageDimensions(parent, Form.Chat->DimensionList(), Form.Chat->Dimension,
-                                        Form.Prompt);
+  return TServersForm::ManageDimensions(parent, Parts.Chat.DimensionList(), Parts.Chat.Dimension,
+                                        Parts.Prompt);
 }
 
 std::unique_ptr<TDimensionInfo> TMainOptionsHost::NewDimension(QWidget* parent) {
   QStringList names;
-  const TDimensionList& list = Form.Chat->DimensionList();
+  const TDimensionList& list = Parts.Chat.DimensionList();
   for (int i = 0; i < list.Count(); ++i) {
     names.append(list.Get(i)->Name);
   }
-  return TServerForm::NewDimension(parent, Form.Prompt, names);
+  return TServerForm::NewDimension(parent, Parts.Prompt, names);
 }
 
 TProxySettings TMainOptionsHost::GetProxy() const {
-  return Form.Chat->GetProxy();
+  return Parts.Chat.GetProxy();
 }
 
 void TMainOptionsHost::ApplyProxy(const TProxySettings& proxy) {
-  Form.Chat->SetProxy(proxy.Enabled, proxy.Version5, proxy.Host, proxy.Port, proxy.User,
+  Parts.Chat.SetProxy(proxy.Enabled, proxy.Version5, proxy.Host, proxy.Port, proxy.User,
                       proxy.Pass);
 }
 
 void TMainOptionsHost::SetLogging(bool logging) {
-  const TSettings& s = Form.UserSettings;
-  TChatLogSettings& log = Form.LogWriter->Settings();
+  const TSettings& s = Parts.Settings;
+  TChatLogSettings& log = Parts.LogWriter->Settings();
   log.Logging = logging;
   log.TimestampLogging = s.TimestampLogging;
   log.LoggingFolder = s.LoggingFolder;
@@ -86,7 +138,7 @@ void TMainOptionsHost::SetLogging(bool logging) {
   log.LogPrivateGroup = s.LogPrivateGroup;
   log.LogSystem = s.LogSystem;
   log.LogError = s.LogError;
-  Form.LogWriter->SetLogging(logging);
+  Parts.LogWriter->SetLogging(logging);
 }
 
 void TMainOptionsHost::UpdateAwayTimer() {
@@ -96,70 +148,36 @@ void TMainOptionsHost::UpdateAwayTimer() {
 }
 
 QPalette TMainOptionsHost::Palette() const {
-  return Form.palette();
+  return Parts.Form.palette();
 }
 
 int TMainOptionsHost::ExecDialog(QDialog& dialog) {
-  return Form.Prompt.ExecDialog(dialog);
+  return Parts.Prompt.ExecDialog(dialog);
 }
 
 void TMainOptionsHost::ApplyFonts() {
-  const TSettings& s = Form.UserSettings;
-  const QPalette palette = Form.palette();
-  const auto color = [&palette](TColorCode code) { return ColorFromCode(code, palette); };
-
-  const auto tree = [&](QTreeWidget* view, const TFontSettings& font, TColorCode background) {
-    view->setFont(font.ToFont());
-    SetColors(view, color(background), color(font.Color), QPalette::Base);
-  };
-  tree(Form.FriendsTreeView, s.FriendsTreeViewFont, s.FriendsTreeViewColor);
-  tree(Form.GroupsTreeView, s.GroupsTreeViewFont, s.GroupsTreeViewColor);
-
-  TChatConsole& console = *Form.OutputMemo;
-  console.SetFont(TChatFont{s.OutputMemoFont.ToFont(), color(s.OutputMemoFont.Color)});
-  if (const QColor background = color(s.OutputMemoColor); background.isValid()) {
-    console.SetColor(background);
-  }
-  // Links keep the colour of the text around them; the hovered one turns its
-  // underline the other way.
-  const TFontSettings link = LinkFontOf(s.OutputMemoFont);
-  const TFontSettings hover = HoverLinkFontOf(s.OutputMemoFont);
-  console.Links().SetFont(TChatFont{link.ToFont(), color(link.Color)});
-  console.Links().SetHoverFont(TChatFont{hover.ToFont(), color(hover.Color)});
-
-  const QColor inputBackground = color(s.InputEditColor);
-  const QColor inputText = color(s.InputEditFont.Color);
-  Form.InputEdit->setFont(s.InputEditFont.ToFont());
-  SetColors(Form.InputEdit, inputBackground, inputText, QPalette::Base);
-  Form.RefListView->setFont(s.InputEditFont.ToFont());
-  SetColors(Form.RefListView, inputBackground, QColor(), QPalette::Base);
-  for (QWidget* panel : {Form.TargetPanel, Form.InputPanel}) {
-    panel->setAutoFillBackground(inputBackground.isValid());
-    SetColors(panel, inputBackground, QColor(), QPalette::Window);
-  }
-  Form.TargetLabel->setFont(s.InputEditFont.ToFont());
-  SetColors(Form.TargetLabel, QColor(), color(RgbColorCode(0, 0, 0xFF)), QPalette::Window);
-  Form.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
-
-  // The colour menu's Default is the input line's text colour.
-  Form.ColorMenu->SetDefaultColor(inputText.isValid() ? inputText
-                                                      : palette.color(QPalette::WindowText));
-  Form.InputEdit->DefaultColor = Form.ColorMenu->DefaultColor();
+  const TSettings& s = Parts.Settings;
+  const TMainWidgets& w = Parts.Widgets;
+  const QPalette palette = Parts.Form.palette();
+  ApplyTreeFonts(w, s, palette);
+  ApplyConsoleFont(*w.OutputMemo, s, palette);
+  ApplyInputFonts(w, s, palette);
 }
 
 void TMainOptionsHost::ApplyConsole() {
-  const TSettings& s = Form.UserSettings;
-  Form.OutputMemo->Scrolling().SetSmoothScrolling(s.SmoothScrolling);
-  Form.OutputMemo->SetLineSpacing(s.LineSpacing);
+  const TSettings& s = Parts.Settings;
+  const TMainWidgets& w = Parts.Widgets;
+  w.OutputMemo->Scrolling().SetSmoothScrolling(s.SmoothScrolling);
+  w.OutputMemo->SetLineSpacing(s.LineSpacing);
 }
 
 void TMainOptionsHost::ApplyChatWindow() {
   ApplyConsole();
-  const TSettings& s = Form.UserSettings;
-  TChatPresenterSettings& lines = Form.ChatPresenter->Settings();
+  const TSettings& s = Parts.Settings;
+  TChatPresenterSettings& lines = Parts.Presenter->Settings();
   lines.TimestampChat = s.TimestampChat;
   lines.TimestampFormat = s.TimestampFormat;
-  lines.TimestampColor = ColorFromCode(s.TimestampColor, Form.palette());
+  lines.TimestampColor = ColorFromCode(s.TimestampColor, Parts.Form.palette());
   lines.TimestampIndent = s.TimestampIndent;
   lines.ParseUrls = s.ParseUrls;
   lines.LinkNames = s.LinkNames;

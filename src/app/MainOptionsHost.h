@@ -4,12 +4,11 @@
 
 #include <QPointer>
 
+#include "app/MainFormParts.h"
 #include "settings/OptionsForm.h"
 #include "settings/OptionsHost.h"
 
 namespace tessra {
-
-class TMainForm;
 
 // The main window's side of the options dialog: opens the one dialog, and
 // carries out what its pages apply on the window's parts (engine proxy,
@@ -17,7 +16,8 @@ class TMainForm;
 // appearance steps run when the settings are loaded.
 class TMainOptionsHost : public TOptionsHost {
 public:
-  explicit TMainOptionsHost(TMainForm& form) : Form(form) {}
+  // Made after the log writer, the presenter and the login manager of the parts.
+  explicit TMainOptionsHost(const TMainFormParts& parts) : Parts(parts) {}
 
   TMainOptionsHost(const TMainOptionsHost&) = delete;
   TMainOptionsHost& operator=(const TMainOptionsHost&) = delete;
@@ -49,7 +49,7 @@ public:
   void ApplyConsole();
 
 private:
-  TMainForm& Form;
+  const TMainFormParts& Parts;
   QPointer<TOptionsForm> Dialog;
 };
 

@@ -21,6 +21,7 @@
 #include "app/ChatWiring.h"
 #include "app/InputLine.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "app/ReferenceAttacher.h"
 #include "engine/BigInt.h"
 #include "engine/VeyraBlob.h"
@@ -48,13 +49,13 @@ class AttachReferenceChatTest : public test::TChatServerFixture {
 protected:
   AttachReferenceChatTest() : TChatServerFixture(kConfig) {}
 
-  TReferenceAttacher& Attacher() { return Form->Chatting().Attachments(); }
+  TReferenceAttacher& Attacher() { return Probe(*Form).Chatting().Attachments(); }
   QListWidget& RefListView() {
     return *Form->findChild<QListWidget*>(QStringLiteral("RefListView"));
   }
 
   void Type(const QString& text) {
-    TInputEdit* input = Form->Input();
+    TInputEdit* input = Probe(*Form).Input();
     input->setFocus();
     QTest::keyClicks(input, text);
   }
@@ -79,15 +80,15 @@ protected:
 TEST_F(AttachReferenceChatTest, ASentTellCarriesTheReferenceAsLinkAndBlobAndReleasesIt) {
   LogIn();
   Type(QStringLiteral("/query Corwen"));
-  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  QTest::keyClick(Probe(*Form).Input(), Qt::Key_Return);
   Type(QStringLiteral("look at"));
   Attach(QStringLiteral("Ashwood Longbow"), QStringLiteral("QL 42"));
-  EXPECT_EQ(Form->Input()->toPlainText(), QStringLiteral("look at Ashwood Longbow"));
+  EXPECT_EQ(Probe(*Form).Input()->toPlainText(), QStringLiteral("look at Ashwood Longbow"));
   EXPECT_TRUE(RefListView().isVisibleTo(Form.get()));
   EXPECT_TRUE(Attacher().Attachment().Exists());
 
   Type(QStringLiteral(" now"));
-  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  QTest::keyClick(Probe(*Form).Input(), Qt::Key_Return);
   ASSERT_TRUE(Pump([this] { return !Corwen->Messages.isEmpty(); }));
   // The label run is the link around the reference; the reference, in game colour codes, is
   // also the message's text blob.
@@ -99,12 +100,12 @@ TEST_F(AttachReferenceChatTest, ASentTellCarriesTheReferenceAsLinkAndBlobAndRele
   // The attachment went with the message.
   EXPECT_FALSE(Attacher().Attachment().Exists());
   EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
-  EXPECT_TRUE(Form->Input()->toPlainText().isEmpty());
+  EXPECT_TRUE(Probe(*Form).Input()->toPlainText().isEmpty());
   EXPECT_EQ(CountLines(QStringLiteral("To [Corwen]: look at Ashwood Longbow now")), 1);
 
   // The next message goes without it.
   Type(QStringLiteral("thanks"));
-  QTest::keyClick(Form->Input(), Qt::Key_Return);
+  QTest::keyClick(Probe(*Form).Input(), Qt::Key_Return);
   ASSERT_TRUE(Pump([this] { return Corwen->Messages.size() == 2; }));
   EXPECT_EQ(Corwen->Messages[1], QStringLiteral("Alda: thanks"));
   EXPECT_EQ(Corwen->Blobs[1], QStringLiteral("(none)"));
@@ -120,7 +121,7 @@ TEST_F(AttachReferenceChatTest, DeleteRemovesTheAttachmentAndAFailedSendReleases
   EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
 
   // A double click on the icon opens the dialog with the attached reference.
-  Form->Input()->clear();
+  Probe(*Form).Input()->clear();
   Attach(QStringLiteral("Notes"), QStringLiteral("more"));
   QTest::mouseDClick(RefListView().viewport(), Qt::LeftButton);
   ASSERT_NE(Attacher().AttachForm(), nullptr);
@@ -129,8 +130,8 @@ TEST_F(AttachReferenceChatTest, DeleteRemovesTheAttachmentAndAFailedSendReleases
   EXPECT_TRUE(Attacher().Attachment().Exists());
 
   // The engine refuses a group it does not know; the attachment is released all the same.
-  Form->Chatting().Target().QueryPublic(QStringLiteral("No Such Group"));
-  EXPECT_ANY_THROW(Form->Chatting().Target().Send(QStringLiteral("hello")));
+  Probe(*Form).Chatting().Target().QueryPublic(QStringLiteral("No Such Group"));
+  EXPECT_ANY_THROW(Probe(*Form).Chatting().Target().Send(QStringLiteral("hello")));
   EXPECT_FALSE(Attacher().Attachment().Exists());
   EXPECT_FALSE(RefListView().isVisibleTo(Form.get()));
 }

@@ -13,6 +13,7 @@
 
 #include "app/ChatWiring.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "common/WaitUntil.h"
 #include "engine/BigInt.h"
 #include "engine/VeyraBlob.h"
@@ -120,7 +121,7 @@ protected:
   bool Pump(const std::function<bool()>& condition, int timeoutMs = 10000) {
     return WaitUntil(condition, timeoutMs, [this] {
       for (TVeyraChat* engine :
-           {Form ? &Form->VeyraChat() : nullptr, Corwen ? &Corwen->Chat : nullptr}) {
+           {Form ? &Probe(*Form).VeyraChat() : nullptr, Corwen ? &Corwen->Chat : nullptr}) {
         if (engine != nullptr && engine->State() == TChatState::csLoggedIn) {
           engine->TimerEvent();
         }
@@ -135,7 +136,7 @@ protected:
         std::make_unique<TMainForm>(MainFormOptions(StorePath(), Prompt, Server->ServerKeyHex()));
     Form->show();
     Form->FormActivate();
-    const int index = Form->VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
+    const int index = Probe(*Form).VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
     Prompt.Dialogs.push_back([index](QDialog& dialog) {
       auto& login = dynamic_cast<TLoginForm&>(dialog);
       login.UserNameBox()->setEditText(QStringLiteral("acct"));
@@ -148,9 +149,9 @@ protected:
       select.CharacterBox()->setEditText(QStringLiteral("Alda"));
       select.accept();
     });
-    Form->Actions().ConnectAction->trigger();
+    Probe(*Form).Actions().ConnectAction->trigger();
     ASSERT_TRUE(Pump([this, &ready] {
-      return Form->VeyraChat().State() == TChatState::csLoggedIn && (!ready || ready());
+      return Probe(*Form).VeyraChat().State() == TChatState::csLoggedIn && (!ready || ready());
     }));
     Corwen = std::make_unique<TChatPeer>(Server->ServerKeyHex(), Server->ServerPort());
     ASSERT_TRUE(Pump([this] { return Corwen->LoggedIn; }));
@@ -160,7 +161,7 @@ protected:
   int CountLines(const QString& fragment) const {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     int n = 0;
-    for (QString line : Form->ConsoleLines()) {
+    for (QString line : Probe(*Form).ConsoleLines()) {
       n += line.remove(tag).contains(fragment) ? 1 : 0;
     }
     return n;

@@ -17,6 +17,7 @@
 #include "app/ChatWiring.h"
 #include "app/CommandProcessor.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "common/WaitUntil.h"
 #include "demo/DemoDirector.h"
 #include "demo/DemoMode.h"
@@ -54,7 +55,7 @@ protected:
 
   int CountLines(const QString& fragment) const {
     int n = 0;
-    for (const QString& line : Form->ConsoleLines()) {
+    for (const QString& line : Probe(*Form).ConsoleLines()) {
       n += line.contains(fragment) ? 1 : 0;
     }
     return n;
@@ -78,14 +79,14 @@ TEST_F(DemoModeTest, KeepsItsSettingsInATemporaryFolderThatGoesWithIt) {
 
   Open();
   // "Local Demo" is the one dimension, built in and on loopback.
-  TDimensionList& dimensions = Form->VeyraChat().DimensionList();
+  TDimensionList& dimensions = Probe(*Form).VeyraChat().DimensionList();
   ASSERT_EQ(dimensions.Count(), 1);
   EXPECT_EQ(dimensions.Get(0)->Name, QStringLiteral("Local Demo"));
   EXPECT_EQ(dimensions.Get(0)->Host, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(dimensions.Get(0)->Port, Demo->Port());
   EXPECT_TRUE(dimensions.Get(0)->BuiltIn);
-  EXPECT_EQ(Form->Settings().OnStartup, 1);
-  EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(Form->Settings().LoggingFolder)),
+  EXPECT_EQ(Probe(*Form).Settings().OnStartup, 1);
+  EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(Probe(*Form).Settings().LoggingFolder)),
             QDir::cleanPath(Demo->LogFolder()));
 
   Form.reset();
@@ -122,7 +123,7 @@ TEST_F(DemoModeTest, EnterTwiceLogsInAndTheCastIsHeard) {
   ASSERT_TRUE(WaitUntil([this] {
     return Form->windowTitle() == QStringLiteral("Tessra + Connected as Alira on Local Demo");
   })) << Form->windowTitle().toStdString()
-      << " " << Form->ConsoleLines().join('\n').toStdString() << Prompt.DialogsRun;
+      << " " << Probe(*Form).ConsoleLines().join('\n').toStdString() << Prompt.DialogsRun;
   EXPECT_TRUE(loginChecked);
   EXPECT_TRUE(characterChecked);
   // The offline message that waited for the first login.
@@ -142,16 +143,16 @@ TEST_F(DemoModeTest, EnterTwiceLogsInAndTheCastIsHeard) {
   EXPECT_TRUE(privateLog.readAll().contains("Mirelle: Hi Alira!"));
   // The item reference became a reference link.
   EXPECT_GT(CountLines(QStringLiteral("ItemDB: Ring of the Seventh Moon")), 0)
-      << Form->ConsoleLines().join('\n').toStdString();
+      << Probe(*Form).ConsoleLines().join('\n').toStdString();
 
   // Whois asks the demo's own site on loopback: the cast is known, anyone else is not.
-  Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Mirelle"));
-  Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Nobody"));
+  Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Mirelle"));
+  Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Nobody"));
   EXPECT_TRUE(WaitUntil([this] {
     return CountLines(QStringLiteral(">Mirelle Ashgrove</a>")) > 0 &&
            CountLines(QStringLiteral("Night Watch</a>")) > 0 &&
            CountLines(QStringLiteral("Unknown character: Nobody")) > 0;
-  })) << Form->ConsoleLines().join('\n').toStdString();
+  })) << Probe(*Form).ConsoleLines().join('\n').toStdString();
   EXPECT_GT(CountLines(QStringLiteral("http://") + Demo->WhoisPages().Host() +
                        QStringLiteral("/character/bio/d/1/name/Mirelle")),
             0);

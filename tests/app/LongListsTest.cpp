@@ -84,13 +84,13 @@ TEST_F(LongListsTest, ThousandsOfGroupJoinsCostEachTheSameAndATellAfterThemIsSho
       QTimer::singleShot(0, watch);
       return;
     }
-    TGroupsTree& tree = Form->Chatting().Groups();
+    TGroupsTree& tree = Probe(*Form).Chatting().Groups();
     rows = std::make_unique<test::TRowCounter>(tree.Tree(), tree.PublicNode());
   };
   // The window is made inside LogIn; the watch starts at the first turn of the event loop after
   // that, many turns before the login is through.
   QTimer::singleShot(0, watch);
-  LogIn([this] { return Form->Chatting().Groups().PublicNode()->childCount() == kGroups; });
+  LogIn([this] { return Probe(*Form).Chatting().Groups().PublicNode()->childCount() == kGroups; });
   ASSERT_NE(rows, nullptr);
   Corwen->Chat.SendTell("Alda", "still there?");
   ASSERT_TRUE(Pump([this] { return CountLines(QStringLiteral("Corwen: still there?")) == 1; }));
@@ -103,7 +103,7 @@ TEST_F(LongListsTest, ThousandsOfGroupJoinsCostEachTheSameAndATellAfterThemIsSho
 
   // The branch is complete, in the locale's order, and every node shows its group's state; new
   // nodes get their icons without a line.
-  QTreeWidgetItem* groups = Form->Chatting().Groups().PublicNode();
+  QTreeWidgetItem* groups = Probe(*Form).Chatting().Groups().PublicNode();
   ASSERT_EQ(groups->childCount(), kGroups);
   const QCollator collator = TreeCollator(QLocale());
   for (int i = 0; i < kGroups; ++i) {

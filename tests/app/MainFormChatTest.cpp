@@ -30,6 +30,7 @@
 #include "app/GroupsTree.h"
 #include "app/InputLine.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "app/PopupMenus.h"
 #include "app/TempFolderScope.h"
 #include "console/ChatConsole.h"
@@ -75,12 +76,12 @@ protected:
   // Logs in; done when both public groups are shown.
   void LogIn() {
     TChatServerFixture::LogIn(
-        [this] { return Form->Chatting().Groups().PublicNode()->childCount() == 2; });
+        [this] { return Probe(*Form).Chatting().Groups().PublicNode()->childCount() == 2; });
   }
 
   // Types a line into the input line and presses Enter.
   void Type(const QString& line) {
-    TInputEdit* input = Form->Input();
+    TInputEdit* input = Probe(*Form).Input();
     input->setFocus();
     QTest::keyClicks(input, line);
     QTest::keyClick(input, Qt::Key_Return);
@@ -93,9 +94,9 @@ TEST_F(MainFormChatTest, TellTypedInTheInputLineReachesTheOtherClientAndIsEchoed
   ASSERT_TRUE(Pump([this] { return !Corwen->Tells.isEmpty(); }));
   EXPECT_EQ(Corwen->Tells, QStringList{QStringLiteral("Alda: hello")});
   EXPECT_EQ(CountLines(QStringLiteral("To [Corwen]: hello")), 1)
-      << Form->ConsoleLines().join('\n').toStdString();
+      << Probe(*Form).ConsoleLines().join('\n').toStdString();
   // The command went into the history and left the line empty.
-  EXPECT_TRUE(Form->Input()->toPlainText().isEmpty());
+  EXPECT_TRUE(Probe(*Form).Input()->toPlainText().isEmpty());
 
   // A plain line goes to the target a query chose.
   Type(QStringLiteral("/query General"));
@@ -106,14 +107,15 @@ TEST_F(MainFormChatTest, TellTypedInTheInputLineReachesTheOtherClientAndIsEchoed
 
 TEST_F(MainFormChatTest, EnterWithNoTargetAsksForARecipientAndKeepsTheLineInTheHistory) {
   LogIn();
-  ASSERT_EQ(Form->Chatting().Target().TargetType(), TTargetType::ttNone);
+  ASSERT_EQ(Probe(*Form).Chatting().Target().TargetType(), TTargetType::ttNone);
   Type(QStringLiteral("is anybody there?"));
   EXPECT_EQ(
       CountLines(QStringLiteral("System Message: Please select a recipient for your message")), 1)
-      << Form->ConsoleLines().join('\n').toStdString();
+      << Probe(*Form).ConsoleLines().join('\n').toStdString();
   // Nothing was sent, yet the line is not lost: Shift+Up brings it back.
-  EXPECT_TRUE(Form->Input()->toPlainText().isEmpty());
-  EXPECT_EQ(Form->Input()->History().Lines(), QStringList{QStringLiteral("is anybody there?")});
+  EXPECT_TRUE(Probe(*Form).Input()->toPlainText().isEmpty());
+  EXPECT_EQ(Probe(*Form).Input()->History().Lines(),
+            QStringList{QStringLiteral("is anybody there?")});
   QCoreApplication::processEvents();
   EXPECT_TRUE(Corwen->Messages.isEmpty());
 }
@@ -128,13 +130,13 @@ TEST_F(MainFormChatTest, ALineTypedToAPrivateGroupReachesItsMembers) {
 
   // The group is named after its host: the query finds it before the character.
   Type(QStringLiteral("/query Corwen"));
-  ASSERT_EQ(Form->Chatting().Target().TargetType(), TTargetType::ttPrivate);
+  ASSERT_EQ(Probe(*Form).Chatting().Target().TargetType(), TTargetType::ttPrivate);
   Type(QStringLiteral("meet at the gate"));
   ASSERT_TRUE(Pump([this] { return !Corwen->PrivateGroups.isEmpty(); }));
   EXPECT_EQ(Corwen->PrivateGroups, QStringList{QStringLiteral("Corwen/Alda: meet at the gate")});
   EXPECT_TRUE(Corwen->Tells.isEmpty());
   EXPECT_EQ(CountLines(QStringLiteral("meet at the gate")), 1)
-      << Form->ConsoleLines().join('\n').toStdString();
+      << Probe(*Form).ConsoleLines().join('\n').toStdString();
 }
 
 TEST_F(MainFormChatTest, InputToolsAreDisabledWheneverTheInputLineLosesTheFocus) {
@@ -143,21 +145,22 @@ TEST_F(MainFormChatTest, InputToolsAreDisabledWheneverTheInputLineLosesTheFocus)
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form));
   const auto enabled = [form] {
-    return std::array{form->FontColorButton()->isEnabled(), form->EmoticonsButton()->isEnabled(),
-                      form->Actions().AttachAction->isEnabled()};
+    return std::array{Probe(*form).FontColorButton()->isEnabled(),
+                      Probe(*form).EmoticonsButton()->isEnabled(),
+                      Probe(*form).Actions().AttachAction->isEnabled()};
   };
-  form->Input()->setFocus(Qt::OtherFocusReason);
+  Probe(*form).Input()->setFocus(Qt::OtherFocusReason);
   EXPECT_EQ(enabled(), (std::array{true, true, true}));
 
   // The console takes the keyboard: nothing can go into the input line now.
-  form->Console()->setFocus(Qt::TabFocusReason);
+  Probe(*form).Console()->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(enabled(), (std::array{false, false, false}));
 
-  form->Input()->setFocus(Qt::MouseFocusReason);
+  Probe(*form).Input()->setFocus(Qt::MouseFocusReason);
   EXPECT_EQ(enabled(), (std::array{true, true, true}));
   // A drop-down's menu opening keeps them, or the colour could not be chosen.
   QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-  QCoreApplication::sendEvent(form->Input(), &popup);
+  QCoreApplication::sendEvent(Probe(*form).Input(), &popup);
   EXPECT_EQ(enabled(), (std::array{true, true, true}));
 }
 
@@ -198,7 +201,7 @@ TEST_F(MainFormChatTest, ClosingTheWindowWhileALookupIsNeverAnsweredEndsTheWaitA
   EXPECT_TRUE(typed);
   EXPECT_EQ(lookups, 1);
   // The tell is dropped, not sent to a made-up id.
-  EXPECT_EQ(Form->VeyraChat().QueuedPackets(), 0u);
+  EXPECT_EQ(Probe(*Form).VeyraChat().QueuedPackets(), 0u);
   // The window goes as at the end of the program, with the connection still up.
   Form.reset();
   ASSERT_TRUE(Pump([this] { return Server->LoggedInNames().size() == 1; }));
@@ -207,10 +210,10 @@ TEST_F(MainFormChatTest, ClosingTheWindowWhileALookupIsNeverAnsweredEndsTheWaitA
 
 TEST_F(MainFormChatTest, TreesShowTheBuddyAndTheGroupsAndAReceivedGroupMessageIsShown) {
   LogIn();
-  TFriendsTree& friends = Form->Chatting().Friends();
+  TFriendsTree& friends = Probe(*Form).Chatting().Friends();
   ASSERT_TRUE(Pump([&] { return Children(*friends.OnlineNode()) == QStringList{"Corwen"}; }));
   EXPECT_EQ(friends.OfflineNode()->childCount(), 0);
-  EXPECT_EQ(Children(*Form->Chatting().Groups().PublicNode()),
+  EXPECT_EQ(Children(*Probe(*Form).Chatting().Groups().PublicNode()),
             (QStringList{QStringLiteral("General"), QStringLiteral("Trade Shopping 1")}));
 
   Corwen->Chat.SendGroup2("General", "selling a sword");
@@ -224,7 +227,7 @@ TEST_F(MainFormChatTest, TreesShowTheBuddyAndTheGroupsAndAReceivedGroupMessageIs
 
 TEST_F(MainFormChatTest, TheWheelOverTheConsoleScrollsItByOneWheelStep) {
   LogIn();
-  TChatConsole& console = *Form->Console();
+  TChatConsole& console = *Probe(*Form).Console();
   for (int i = 0; i < 200; ++i) {
     Form->AddSystemLine(QStringLiteral("line %1").arg(i));
   }
@@ -242,12 +245,12 @@ TEST_F(MainFormChatTest, TheWheelOverTheConsoleScrollsItByOneWheelStep) {
 TEST_F(MainFormChatTest, IgnoredCharactersTellsAreDropped) {
   LogIn();
   Type(QStringLiteral("/ignore corwen"));
-  TFriendsTree& friends = Form->Chatting().Friends();
+  TFriendsTree& friends = Probe(*Form).Chatting().Friends();
   EXPECT_EQ(Children(*friends.IgnoringNode()), QStringList{QStringLiteral("Corwen")});
-  EXPECT_TRUE(Form->Presenter().IsIgnored(QStringLiteral("Corwen")));
+  EXPECT_TRUE(Probe(*Form).Presenter().IsIgnored(QStringLiteral("Corwen")));
 
   // The window's own handlers still run; the count says when the engine has had the tell.
-  TVeyraChat& chat = Form->VeyraChat();
+  TVeyraChat& chat = Probe(*Form).VeyraChat();
   int arrived = 0;
   auto shown = chat.OnPrivateMessage;
   chat.OnPrivateMessage = [&](TVeyraChat& s, const TBytes& n, const TBytes& m, const TBlob* b) {
@@ -266,11 +269,11 @@ TEST_F(MainFormChatTest, IgnoredCharactersTellsAreDropped) {
 
 TEST_F(MainFormChatTest, AwayModeAnswersATellAndComingBackOffersTheViewer) {
   LogIn();
-  TMainActions& a = Form->Actions();
+  TMainActions& a = Probe(*Form).Actions();
   EXPECT_TRUE(a.AwayAction->isEnabled());
   EXPECT_FALSE(a.AwayMessagesAction->isEnabled());
   Type(QStringLiteral("/away  lunch "));
-  EXPECT_EQ(Form->StatusPanel(0)->text(), QStringLiteral("Alda - Away"));
+  EXPECT_EQ(Probe(*Form).StatusPanel(0)->text(), QStringLiteral("Alda - Away"));
   EXPECT_EQ(a.AwayAction->text(), QStringLiteral("Set Yourself Back"));
 
   Corwen->Chat.SendTell("Alda", "are you there");
@@ -284,9 +287,9 @@ TEST_F(MainFormChatTest, AwayModeAnswersATellAndComingBackOffersTheViewer) {
 
   Prompt.Answers = {true};
   a.AwayAction->trigger(); // back: the question, answered Yes, opens the viewer
-  EXPECT_EQ(Form->StatusPanel(0)->text(), QStringLiteral("Alda"));
+  EXPECT_EQ(Probe(*Form).StatusPanel(0)->text(), QStringLiteral("Alda"));
   EXPECT_TRUE(Prompt.Messages.last().contains(QStringLiteral("You have 1 new away messages.")));
-  TAwayMessagesForm* viewer = Form->AwayParts().Viewer();
+  TAwayMessagesForm* viewer = Probe(*Form).AwayParts().Viewer();
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->objectName(), QStringLiteral("AwayMessagesForm"));
   ASSERT_EQ(viewer->SenderList()->topLevelItemCount(), 1);
@@ -296,7 +299,7 @@ TEST_F(MainFormChatTest, AwayModeAnswersATellAndComingBackOffersTheViewer) {
 
   // A character link of the page makes the character the target.
   EXPECT_FALSE(viewer->BeforeNavigate(QStringLiteral("charlink://Corwen")));
-  EXPECT_EQ(Form->Chatting().Target().TargetName(), QStringLiteral("Corwen"));
+  EXPECT_EQ(Probe(*Form).Chatting().Target().TargetName(), QStringLiteral("Corwen"));
 }
 
 TEST_F(MainFormChatTest, TheIgnoreListFileIsWrittenAtTheEndAndReadAtTheNextLogin) {
@@ -320,11 +323,11 @@ TEST_F(MainFormChatTest, TheIgnoreListFileIsWrittenAtTheEndAndReadAtTheNextLogin
 
   LogIn();
   ASSERT_TRUE(Pump([this] {
-    return Children(*Form->Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
+    return Children(*Probe(*Form).Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
   }));
-  EXPECT_TRUE(Form->Presenter().IsIgnored(QStringLiteral("corwen")));
+  EXPECT_TRUE(Probe(*Form).Presenter().IsIgnored(QStringLiteral("corwen")));
   // The id is no longer kept aside once its name is listed.
-  EXPECT_TRUE(Form->Chatting().IgnoreList().PendingIds().empty());
+  EXPECT_TRUE(Probe(*Form).Chatting().IgnoreList().PendingIds().empty());
 }
 
 TEST_F(MainFormChatTest, ADamagedIgnoreListFileIsLeftAsItWasUnlessTheListChanges) {
@@ -353,7 +356,7 @@ TEST_F(MainFormChatTest, ADamagedIgnoreListFileIsLeftAsItWasUnlessTheListChanges
 
   LogIn();
   ASSERT_TRUE(Pump([this] {
-    return Children(*Form->Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
+    return Children(*Probe(*Form).Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
   }));
   EXPECT_EQ(CountLines(QStringLiteral("Ignore list file truncated: 2 entries announced, 1 "
                                       "present; those present are kept")),
@@ -365,7 +368,7 @@ TEST_F(MainFormChatTest, ADamagedIgnoreListFileIsLeftAsItWasUnlessTheListChanges
   // The user changes the list: the list is written.
   LogIn();
   ASSERT_TRUE(Pump([this] {
-    return Children(*Form->Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
+    return Children(*Probe(*Form).Chatting().Friends().IgnoringNode()) == QStringList{"Corwen"};
   }));
   Type(QStringLiteral("/unignore Corwen"));
   Corwen.reset();
@@ -379,7 +382,7 @@ TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesO
   Corwen->Chat.SendTell("Alda", "\x11see this\x12", &attached);
   ASSERT_TRUE(Pump([this] { return CountLines(QStringLiteral("see this")) == 1; }));
   QString line;
-  for (const QString& each : Form->ConsoleLines()) {
+  for (const QString& each : Probe(*Form).ConsoleLines()) {
     if (each.contains(QStringLiteral("see this"))) {
       line = each;
     }
@@ -389,12 +392,12 @@ TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesO
                                         "params=\"([0-9A-Fa-f]+)\">see this</a>"))
           .match(line);
   ASSERT_TRUE(link.hasMatch()) << line.toStdString();
-  EXPECT_EQ(Form->Chatting().Blobs().Count(), 1);
+  EXPECT_EQ(Probe(*Form).Chatting().Blobs().Count(), 1);
 
   // The link's click shows the reference in the viewer.
   {
     const test::TTempFolderScope temp(Dir.path());
-    Form->Chatting().Links().ShowReference(link.captured(1));
+    Probe(*Form).Chatting().Links().ShowReference(link.captured(1));
   }
   auto* viewer = Form->findChild<QTextEdit*>(QStringLiteral("ReferenceViewer"));
   ASSERT_NE(viewer, nullptr);
@@ -402,12 +405,12 @@ TEST_F(MainFormChatTest, AReceivedTextReferenceBecomesALinkAndOnlySafeAddressesO
 
   // Addresses from received text reach the desktop only when they are web, mail or news ones.
   QStringList opened;
-  Form->Chatting().Urls().Opener = [&](const QUrl& url) {
+  Probe(*Form).Chatting().Urls().Opener = [&](const QUrl& url) {
     opened.append(url.toString());
     return true;
   };
-  EXPECT_FALSE(Form->Chatting().Urls().Open(QStringLiteral("file:///etc/passwd")));
-  EXPECT_TRUE(Form->Chatting().Urls().Open(QStringLiteral("https://veyra.example/")));
+  EXPECT_FALSE(Probe(*Form).Chatting().Urls().Open(QStringLiteral("file:///etc/passwd")));
+  EXPECT_TRUE(Probe(*Form).Chatting().Urls().Open(QStringLiteral("https://veyra.example/")));
   EXPECT_EQ(opened, QStringList{QStringLiteral("https://veyra.example/")});
   EXPECT_EQ(CountLines(QStringLiteral("Refused to open \"file:///etc/passwd\"")), 1);
 }
@@ -416,10 +419,10 @@ TEST_F(MainFormChatTest, AReferencePageTellLinkReachesItsTargetWhoseAnswerOpensB
   LogIn();
   {
     const test::TTempFolderScope temp(Dir.path());
-    Form->Chatting().Links().ShowTextReference(
+    Probe(*Form).Chatting().Links().ShowTextReference(
         TTextBlob(TBytes("Ask for <a href=\"chatcmd:///tell Corwen !list\">the list</a>")));
   }
-  TNewTextRefForm* viewer = Form->Chatting().ReferenceViewer();
+  TNewTextRefForm* viewer = Probe(*Form).Chatting().ReferenceViewer();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_TRUE(viewer->Folder().Path().startsWith(Dir.path()));

@@ -15,6 +15,7 @@
 #include "app/ChatServerFixture.h"
 #include "app/ConsoleText.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "app/PopupMenus.h"
 #include "console/ChatConsole.h"
 #include "engine/VeyraBlob.h"
@@ -57,7 +58,7 @@ protected:
     return ReadFile(QDir(LogFolder()).filePath(QString::fromLatin1(name)));
   }
 
-  TChatConsole& Console() const { return *Form->Console(); }
+  TChatConsole& Console() const { return *Probe(*Form).Console(); }
 
   // The newest console line whose shown text holds the fragment.
   TMessageNode* LineWith(const QString& fragment) const {

@@ -14,6 +14,7 @@
 
 #include "app/ChatServerFixture.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "common/TickSource.h"
 #include "common/WaitUntil.h"
 #include "engine/ScriptedServer.h"
@@ -67,7 +68,7 @@ protected:
 
   // The user logs in as Alda through the dialogs; the server plays up to the character list.
   void ConnectAsAlda() {
-    const int index = Form->VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
+    const int index = Probe(*Form).VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
     Prompt.Dialogs.push_back([index](QDialog& dialog) {
       auto& login = dynamic_cast<TLoginForm&>(dialog);
       login.UserNameBox()->setEditText(QStringLiteral("acct"));
@@ -75,7 +76,7 @@ protected:
       login.DimensionBox()->setCurrentIndex(index);
       login.accept();
     });
-    Form->Actions().ConnectAction->trigger();
+    Probe(*Form).Actions().ConnectAction->trigger();
     ASSERT_TRUE(Server.WaitForClient());
     Server.Send(ipLoginSeed, {TPacketParam::String("seed")});
     ASSERT_TRUE(Server.Take(opLoginResponseGetCharList));
@@ -106,19 +107,22 @@ protected:
   // Lets the engine take everything the server has written.
   bool Settle() {
     return WaitUntil([this] {
-      return Form->VeyraChat().Connection().Buffered() == 0 && !Form->VeyraChat().PassPending();
+      return Probe(*Form).VeyraChat().Connection().Buffered() == 0 &&
+             !Probe(*Form).VeyraChat().PassPending();
     });
   }
 
   int CountLines(const QString& fragment) const {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     int n = 0;
-    for (QString line : Form->ConsoleLines()) {
+    for (QString line : Probe(*Form).ConsoleLines()) {
       n += line.remove(tag).contains(fragment) ? 1 : 0;
     }
     return n;
   }
-  std::string Console() const { return Form->ConsoleLines().join(QLatin1Char('\n')).toStdString(); }
+  std::string Console() const {
+    return Probe(*Form).ConsoleLines().join(QLatin1Char('\n')).toStdString();
+  }
 
   const QString kConnected = QStringLiteral("Tessra + Connected as Alda on Local");
   const QString kRestarted =
@@ -144,15 +148,15 @@ TEST_F(MainFormHostileServerTest, SeedsWhileLoggedInLogTheSameCharacterInAgain) 
   EXPECT_EQ(CountLines(kRestarted), 1) << Console();
   EXPECT_EQ(CountLines(QStringLiteral("not allowed")), 0) << Console();
   EXPECT_EQ(Form->windowTitle().toStdString(), "Tessra + Not Connected");
-  EXPECT_EQ(Form->StatusPanel(0)->text().toStdString(), "");
-  EXPECT_FALSE(Form->Input()->isVisibleTo(Form.get()));
-  EXPECT_TRUE(Form->Actions().DisconnectAction->isEnabled());
+  EXPECT_EQ(Probe(*Form).StatusPanel(0)->text().toStdString(), "");
+  EXPECT_FALSE(Probe(*Form).Input()->isVisibleTo(Form.get()));
+  EXPECT_TRUE(Probe(*Form).Actions().DisconnectAction->isEnabled());
 
   const int dialogs = Prompt.DialogsRun;
   AcceptAlda(false);
   EXPECT_EQ(Prompt.DialogsRun, dialogs); // no character selection
-  EXPECT_EQ(Form->StatusPanel(0)->text().toStdString(), "Alda");
-  EXPECT_TRUE(Form->Input()->isVisibleTo(Form.get()));
+  EXPECT_EQ(Probe(*Form).StatusPanel(0)->text().toStdString(), "Alda");
+  EXPECT_TRUE(Probe(*Form).Input()->isVisibleTo(Form.get()));
   EXPECT_EQ(CountLines(QStringLiteral("Connected to Veyra chat server")), 1) << Console();
   Server.Send(ipMessagePrivate, {TPacketParam::Integer(101), TPacketParam::String("welcome back"),
                                  TPacketParam::Data({})});
@@ -184,10 +188,10 @@ TEST_F(MainFormHostileServerTest, UnreadableCharacterListEndsTheConnection) {
   })) << Console();
   EXPECT_EQ(CountLines(QStringLiteral("Login failed at \"Login CharacterList\"")), 1) << Console();
   EXPECT_EQ(Prompt.DialogsRun, 1); // the login dialog only
-  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
-  EXPECT_EQ(Form->VeyraChat().State(), TChatState::csDisconnected);
+  EXPECT_TRUE(Probe(*Form).Actions().ConnectAction->isEnabled());
+  EXPECT_EQ(Probe(*Form).VeyraChat().State(), TChatState::csDisconnected);
   // Never logged in, so nothing to reconnect to.
-  EXPECT_FALSE(Form->Lifecycle().ReconnectTimer().isActive());
+  EXPECT_FALSE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
 }
 
 // A server that stops answering is noticed two keep-alive periods after the ping: one line, and
@@ -195,10 +199,10 @@ TEST_F(MainFormHostileServerTest, UnreadableCharacterListEndsTheConnection) {
 TEST_F(MainFormHostileServerTest, AServerThatStopsAnsweringIsLostAndReconnected) {
   LogIn();
   Ticks.Advance(61000);
-  Form->VeyraChat().KeepAliveEvent();
+  Probe(*Form).VeyraChat().KeepAliveEvent();
   ASSERT_TRUE(Server.Take(opPing));
   Ticks.Advance(121000);
-  Form->VeyraChat().KeepAliveEvent();
+  Probe(*Form).VeyraChat().KeepAliveEvent();
   ASSERT_TRUE(WaitUntil([this] {
     return CountLines(QStringLiteral("Disconnected from Veyra chat server")) == 1;
   })) << Console();
@@ -206,7 +210,7 @@ TEST_F(MainFormHostileServerTest, AServerThatStopsAnsweringIsLostAndReconnected)
             1)
       << Console();
   EXPECT_EQ(CountLines(QStringLiteral("Waiting 10 seconds to reconnect")), 1) << Console();
-  EXPECT_TRUE(Form->Lifecycle().ReconnectTimer().isActive());
+  EXPECT_TRUE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
   EXPECT_EQ(Form->windowTitle().toStdString(), "Tessra + Not Connected");
 }
 

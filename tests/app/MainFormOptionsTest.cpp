@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "console/ChatConsole.h"
 #include "pickers/ColorMenu.h"
 #include "settings/ChatWindowFrame.h"
@@ -52,8 +53,8 @@ protected:
   }
 
   TOptionsForm& Open() {
-    Form->Actions().OptionsAction->trigger();
-    TOptionsForm* dialog = Form->OptionsWindow().OptionsForm();
+    Probe(*Form).Actions().OptionsAction->trigger();
+    TOptionsForm* dialog = Probe(*Form).OptionsWindow().OptionsForm();
     EXPECT_NE(dialog, nullptr);
     return *dialog;
   }
@@ -74,9 +75,9 @@ protected:
 
 TEST_F(MainFormOptionsTest, OptionsActionShowsOneModelessDialogAndTheProxyGoesToTheEngine) {
   TOptionsForm& dialog = Open();
-  Form->Actions().OptionsAction->trigger();
+  Probe(*Form).Actions().OptionsAction->trigger();
   EXPECT_EQ(Form->findChildren<TOptionsForm*>().size(), 1);
-  EXPECT_EQ(Form->OptionsWindow().OptionsForm(), &dialog);
+  EXPECT_EQ(Probe(*Form).OptionsWindow().OptionsForm(), &dialog);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(dialog.isModal());
 
@@ -87,10 +88,10 @@ TEST_F(MainFormOptionsTest, OptionsActionShowsOneModelessDialogAndTheProxyGoesTo
   socks.PortEdit->setText(QStringLiteral("1080"));
   socks.UserEdit->setText(QStringLiteral("me"));
   Ok(dialog);
-  EXPECT_EQ(Form->VeyraChat().GetProxy(),
+  EXPECT_EQ(Probe(*Form).VeyraChat().GetProxy(),
             (TProxySettings{true, true, QStringLiteral("127.0.0.1"), QStringLiteral("1080"),
                             QStringLiteral("me"), QString()}));
-  EXPECT_EQ(Form->OptionsWindow().OptionsForm(), nullptr) << "closing frees the dialog";
+  EXPECT_EQ(Probe(*Form).OptionsWindow().OptionsForm(), nullptr) << "closing frees the dialog";
 
   // The next opening starts from the current values.
   auto& again = Show<TSOCKSFrame>(Open(), "SOCKS Proxy");
@@ -98,7 +99,7 @@ TEST_F(MainFormOptionsTest, OptionsActionShowsOneModelessDialogAndTheProxyGoesTo
 }
 
 TEST_F(MainFormOptionsTest, FontsAndColoursReachEveryControlWithTheDerivedLinkFonts) {
-  TSettings& s = Form->Settings();
+  TSettings& s = Probe(*Form).Settings();
   s.OutputMemoFont.Name = QStringLiteral("Courier");
   s.OutputMemoFont.Size = 12;
   s.OutputMemoFont.Color = RgbColorCode(0, 0x80, 0);
@@ -119,7 +120,7 @@ TEST_F(MainFormOptionsTest, FontsAndColoursReachEveryControlWithTheDerivedLinkFo
   Ok(dialog);
   EXPECT_EQ(s.InputEditFont.Color, RgbColorCode(0xFF, 0, 0));
 
-  TChatConsole& console = *Form->Console();
+  TChatConsole& console = *Probe(*Form).Console();
   EXPECT_EQ(console.Font().Font.family(), QStringLiteral("Courier"));
   EXPECT_EQ(console.Font().Color, QColor(0, 0x80, 0));
   EXPECT_EQ(console.Color(), QColor(0, 0, 0));
@@ -129,8 +130,8 @@ TEST_F(MainFormOptionsTest, FontsAndColoursReachEveryControlWithTheDerivedLinkFo
   EXPECT_TRUE(console.Links().HoverFont().Font.underline());
   EXPECT_FALSE(console.Links().HoverFont().Color.isValid());
 
-  EXPECT_EQ(Form->Input()->font().family(), QStringLiteral("Verdana"));
-  EXPECT_EQ(Form->Input()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
+  EXPECT_EQ(Probe(*Form).Input()->font().family(), QStringLiteral("Verdana"));
+  EXPECT_EQ(Probe(*Form).Input()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
   auto* target = Form->findChild<QLabel*>(QStringLiteral("TargetLabel"));
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->font().family(), QStringLiteral("Verdana"));
@@ -144,9 +145,9 @@ TEST_F(MainFormOptionsTest, FontsAndColoursReachEveryControlWithTheDerivedLinkFo
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xE0)) << panel;
   }
-  EXPECT_EQ(Form->FontColorMenu()->DefaultColor(), QColor(0xFF, 0, 0));
-  EXPECT_EQ(Form->Input()->DefaultColor, QColor(0xFF, 0, 0));
-  EXPECT_EQ(Form->FriendsTree()->palette().color(QPalette::Base), QColor(0x20, 0x20, 0x20));
+  EXPECT_EQ(Probe(*Form).FontColorMenu()->DefaultColor(), QColor(0xFF, 0, 0));
+  EXPECT_EQ(Probe(*Form).Input()->DefaultColor, QColor(0xFF, 0, 0));
+  EXPECT_EQ(Probe(*Form).FriendsTree()->palette().color(QPalette::Base), QColor(0x20, 0x20, 0x20));
 }
 
 TEST_F(MainFormOptionsTest, LoggingSwitchedOnStartsInTheFolderChosenOnThePage) {
@@ -183,7 +184,7 @@ TEST_F(MainFormOptionsTest, LoggingStoredOnStartsAtStartUpInTheStoredFolder) {
 
 TEST_F(MainFormOptionsTest, ChatWindowAndAwayOptionsTakeEffectAtOnce) {
   int awayTimerUpdates = 0;
-  Form->OptionsWindow().OnUpdateAwayTimer = [&] { ++awayTimerUpdates; };
+  Probe(*Form).OptionsWindow().OnUpdateAwayTimer = [&] { ++awayTimerUpdates; };
   TOptionsForm& dialog = Open();
   auto& chat = Show<TChatWindowFrame>(dialog, "Chat Window");
   chat.TimestampChatCheck->setChecked(false);
@@ -192,11 +193,11 @@ TEST_F(MainFormOptionsTest, ChatWindowAndAwayOptionsTakeEffectAtOnce) {
   chat.TimestampFormatEdit->setText(QStringLiteral("hh:nn:ss"));
   Show<TOptionBaseFrame>(dialog, "Away Options");
   Ok(dialog);
-  const TChatPresenterSettings& lines = Form->Presenter().Settings();
+  const TChatPresenterSettings& lines = Probe(*Form).Presenter().Settings();
   EXPECT_FALSE(lines.TimestampChat);
   EXPECT_FALSE(lines.LinkNames);
   EXPECT_EQ(lines.TimestampFormat, QStringLiteral("hh:nn:ss"));
-  EXPECT_TRUE(Form->Console()->Scrolling().SmoothScrolling());
+  EXPECT_TRUE(Probe(*Form).Console()->Scrolling().SmoothScrolling());
   EXPECT_EQ(awayTimerUpdates, 1);
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/ChatServerFixture.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "common/TickSource.h"
 #include "common/WaitUntil.h"
 #include "engine/BigInt.h"
@@ -99,7 +100,7 @@ protected:
   }
 
   int LocalIndex() {
-    return Form->VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
+    return Probe(*Form).VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
   }
 
   // Plays the user at the login dialog.
@@ -124,14 +125,14 @@ protected:
   void LogInAsAlda() {
     QueueLogin(QStringLiteral("acct"), QStringLiteral("pw"));
     QueueCharacter(QStringLiteral("Alda"));
-    Form->Actions().ConnectAction->trigger();
+    Probe(*Form).Actions().ConnectAction->trigger();
     ASSERT_TRUE(WaitUntil([this] { return Form->windowTitle() == kConnected; }))
         << Form->windowTitle().toStdString();
   }
 
   int CountLines(const QString& fragment) const {
     int n = 0;
-    for (const QString& line : Form->ConsoleLines()) {
+    for (const QString& line : Probe(*Form).ConsoleLines()) {
       n += line.contains(fragment) ? 1 : 0;
     }
     return n;
@@ -159,14 +160,15 @@ TEST_F(MainFormServerTest, LogsInThroughTheDialogsAndShowsATellFromAnotherClient
   // The caption stays the window's own: no display name that every window's
   // title would get as a tail.
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
-  EXPECT_EQ(Form->StatusPanel(0)->text(), QStringLiteral("Alda"));
-  EXPECT_EQ(Form->StatusPanel(1)->text(), QStringLiteral("Local"));
-  EXPECT_FALSE(Form->Actions().ConnectAction->isEnabled());
-  EXPECT_TRUE(Form->Actions().DisconnectAction->isEnabled());
-  EXPECT_TRUE(Form->Input()->isVisibleTo(Form.get()));
+  EXPECT_EQ(Probe(*Form).StatusPanel(0)->text(), QStringLiteral("Alda"));
+  EXPECT_EQ(Probe(*Form).StatusPanel(1)->text(), QStringLiteral("Local"));
+  EXPECT_FALSE(Probe(*Form).Actions().ConnectAction->isEnabled());
+  EXPECT_TRUE(Probe(*Form).Actions().DisconnectAction->isEnabled());
+  EXPECT_TRUE(Probe(*Form).Input()->isVisibleTo(Form.get()));
   EXPECT_EQ(CountLines(QStringLiteral("Connected to Veyra chat server")), 1);
-  EXPECT_EQ(Form->Settings().LastUser, QStringLiteral("acct"));
-  EXPECT_EQ(Form->LoginManager().GetLastCharacter(QStringLiteral("acct")), QStringLiteral("Alda"));
+  EXPECT_EQ(Probe(*Form).Settings().LastUser, QStringLiteral("acct"));
+  EXPECT_EQ(Probe(*Form).LoginManager().GetLastCharacter(QStringLiteral("acct")),
+            QStringLiteral("Alda"));
 
   // A second, headless client logs in and sends a tell.
   TDimensionInfo local(QStringLiteral("Local"), QString(), Port, QStringLiteral("127.0.0.1"));
@@ -185,23 +187,23 @@ TEST_F(MainFormServerTest, LogsInThroughTheDialogsAndShowsATellFromAnotherClient
   ASSERT_TRUE(WaitUntil([&] {
     bob.TimerEvent();
     return CountLines(QStringLiteral("hello from <b>Bob</b>")) == 1;
-  })) << Form->ConsoleLines().join(QLatin1Char('\n')).toStdString();
-  const QString tell = Form->ConsoleLines().last();
+  })) << Probe(*Form).ConsoleLines().join(QLatin1Char('\n')).toStdString();
+  const QString tell = Probe(*Form).ConsoleLines().last();
   EXPECT_TRUE(tell.contains(QStringLiteral("Bob"))) << tell.toStdString();
-  EXPECT_EQ(Form->Presenter().LastTellSender(), QStringLiteral("Bob"));
+  EXPECT_EQ(Probe(*Form).Presenter().LastTellSender(), QStringLiteral("Bob"));
 }
 
 TEST_F(MainFormServerTest, DisconnectEndsWithoutAReconnect) {
   Open();
   LogInAsAlda();
-  Form->Actions().DisconnectAction->trigger();
+  Probe(*Form).Actions().DisconnectAction->trigger();
   ASSERT_TRUE(WaitForLine(kDisconnected));
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Tessra + Not Connected"));
   EXPECT_EQ(CountLines(QStringLiteral("Waiting ")), 0);
-  EXPECT_FALSE(Form->Lifecycle().ReconnectTimer().isActive());
-  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
-  EXPECT_FALSE(Form->Input()->isVisibleTo(Form.get()));
-  EXPECT_TRUE(Form->StatusPanel(0)->text().isEmpty());
+  EXPECT_FALSE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
+  EXPECT_TRUE(Probe(*Form).Actions().ConnectAction->isEnabled());
+  EXPECT_FALSE(Probe(*Form).Input()->isVisibleTo(Form.get()));
+  EXPECT_TRUE(Probe(*Form).StatusPanel(0)->text().isEmpty());
 }
 
 TEST_F(MainFormServerTest, LostConnectionReconnectsAndLogsTheSameCharacterIn) {
@@ -214,22 +216,22 @@ TEST_F(MainFormServerTest, LostConnectionReconnectsAndLogsTheSameCharacterIn) {
   StartServer(port);
   ASSERT_TRUE(WaitForLine(QStringLiteral("Waiting 10 seconds to reconnect")));
   EXPECT_EQ(CountLines(kDisconnected), 1);
-  ASSERT_TRUE(Form->Lifecycle().ReconnectTimer().isActive());
-  EXPECT_EQ(Form->Lifecycle().ReconnectTimer().interval(), 10000);
+  ASSERT_TRUE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
+  EXPECT_EQ(Probe(*Form).Lifecycle().ReconnectTimer().interval(), 10000);
 
   // The timer's handler, driven instead of waiting ten seconds.
-  Form->Lifecycle().ReconnectTimerTimer();
+  Probe(*Form).Lifecycle().ReconnectTimerTimer();
   EXPECT_EQ(CountLines(QStringLiteral("Reconnect attempt #1")), 1);
   ASSERT_TRUE(WaitUntil([this] { return Form->windowTitle() == kConnected; }));
   EXPECT_EQ(Prompt.DialogsRun, 2) << "no character selection on a reconnect";
-  EXPECT_EQ(Form->Lifecycle().ReconnectCount, 1);
+  EXPECT_EQ(Probe(*Form).Lifecycle().ReconnectCount, 1);
 
   // With no attempts left the next loss says so and stays down.
-  Form->Settings().ReconnectTimes = 1;
+  Probe(*Form).Settings().ReconnectTimes = 1;
   Server.reset();
   ASSERT_TRUE(WaitForLine(QStringLiteral("Maximum number of reconnect attempts reached")));
   EXPECT_EQ(CountLines(QStringLiteral("Waiting ")), 1);
-  EXPECT_FALSE(Form->Lifecycle().ReconnectTimer().isActive());
+  EXPECT_FALSE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
 }
 
 TEST_F(MainFormServerTest, ShortenedDelayFromTheSettingsReconnectsByItself) {
@@ -256,24 +258,24 @@ TEST_F(MainFormServerTest, StartupLoginConnectsWithoutTheLoginDialog) {
   });
   QueueCharacter(QStringLiteral("Alda"));
   Open();
-  EXPECT_FALSE(Form->Actions().ConnectAction->isEnabled());
-  EXPECT_TRUE(Form->Actions().DisconnectAction->isEnabled());
+  EXPECT_FALSE(Probe(*Form).Actions().ConnectAction->isEnabled());
+  EXPECT_TRUE(Probe(*Form).Actions().DisconnectAction->isEnabled());
   ASSERT_TRUE(WaitUntil([this] { return Form->windowTitle() == kConnected; }));
   EXPECT_EQ(Prompt.DialogsRun, 1) << "only character selection";
-  EXPECT_EQ(Form->Lifecycle().WaitCursorDepth(), 0);
+  EXPECT_EQ(Probe(*Form).Lifecycle().WaitCursorDepth(), 0);
 }
 
 TEST_F(MainFormServerTest, RefusedLoginShowsTheServersMessage) {
   Open();
   QueueLogin(QStringLiteral("acct"), QStringLiteral("wrong"));
-  Form->Actions().ConnectAction->trigger();
+  Probe(*Form).Actions().ConnectAction->trigger();
   ASSERT_TRUE(WaitUntil([this] { return !Prompt.Messages.isEmpty(); }));
   EXPECT_EQ(Prompt.Messages.first(), QStringLiteral("Error: Invalid user name or password"));
   ASSERT_TRUE(WaitForLine(kDisconnected));
   EXPECT_EQ(CountLines(QStringLiteral("Waiting ")), 0);
-  EXPECT_FALSE(Form->Lifecycle().StayConnected);
-  EXPECT_EQ(Form->Lifecycle().WaitCursorDepth(), 0);
-  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
+  EXPECT_FALSE(Probe(*Form).Lifecycle().StayConnected);
+  EXPECT_EQ(Probe(*Form).Lifecycle().WaitCursorDepth(), 0);
+  EXPECT_TRUE(Probe(*Form).Actions().ConnectAction->isEnabled());
 }
 
 TEST_F(MainFormServerTest, AFullServerRefusesTheLoginWithItsReasonInTheMessageBox) {
@@ -284,14 +286,14 @@ TEST_F(MainFormServerTest, AFullServerRefusesTheLoginWithItsReasonInTheMessageBo
   ASSERT_TRUE(WaitUntil([&] { return Server->SessionCount() == 1; }));
   Open();
   QueueLogin(QStringLiteral("acct"), QStringLiteral("pw"));
-  Form->Actions().ConnectAction->trigger();
+  Probe(*Form).Actions().ConnectAction->trigger();
   ASSERT_TRUE(WaitUntil([this] { return !Prompt.Messages.isEmpty(); }));
   EXPECT_EQ(Prompt.Messages,
             QStringList{QStringLiteral("Error: The server is full; try again later")});
   ASSERT_TRUE(WaitForLine(kDisconnected));
   EXPECT_EQ(CountLines(QStringLiteral("not allowed")), 0);
-  EXPECT_FALSE(Form->Lifecycle().StayConnected);
-  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
+  EXPECT_FALSE(Probe(*Form).Lifecycle().StayConnected);
+  EXPECT_TRUE(Probe(*Form).Actions().ConnectAction->isEnabled());
 }
 
 TEST_F(MainFormServerTest, TheCharacterDialogMayStayOpenPastTheLoginTimeLimit) {
@@ -301,14 +303,15 @@ TEST_F(MainFormServerTest, TheCharacterDialogMayStayOpenPastTheLoginTimeLimit) {
     // The user thinks it over for an hour while the dialog runs the event loop.
     Ticks.Advance(3600 * 1000);
     Server->Housekeeping();
-    WaitUntil([this] { return Form->VeyraChat().State() != TChatState::csReadyForLogin; }, 500);
+    WaitUntil([this] { return Probe(*Form).VeyraChat().State() != TChatState::csReadyForLogin; },
+              500);
     auto& form = dynamic_cast<TCharSelForm&>(dialog);
     form.CharacterBox()->setEditText(QStringLiteral("Alda"));
     form.accept();
   });
-  Form->Actions().ConnectAction->trigger();
+  Probe(*Form).Actions().ConnectAction->trigger();
   EXPECT_TRUE(WaitUntil([this] { return Form->windowTitle() == kConnected; }))
-      << Form->ConsoleLines().join(QLatin1Char('\n')).toStdString();
+      << Probe(*Form).ConsoleLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(CountLines(QStringLiteral("not allowed")), 0);
   EXPECT_TRUE(Prompt.Messages.isEmpty());
 }
@@ -322,20 +325,21 @@ TEST_F(MainFormServerTest, RefusedConnectionReportsTheSocketErrorAndNeverReconne
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     closedPort = probe.serverPort();
   }
-  Form->VeyraChat().DimensionList().Get(LocalIndex())->SetPort(closedPort);
+  Probe(*Form).VeyraChat().DimensionList().Get(LocalIndex())->SetPort(closedPort);
   QueueLogin(QStringLiteral("acct"), QStringLiteral("pw"));
-  Form->Actions().ConnectAction->trigger();
-  EXPECT_FALSE(Form->Actions().ConnectAction->isEnabled()) << "no second connect while opening";
+  Probe(*Form).Actions().ConnectAction->trigger();
+  EXPECT_FALSE(Probe(*Form).Actions().ConnectAction->isEnabled())
+      << "no second connect while opening";
   ASSERT_TRUE(WaitForLine(kDisconnected));
-  EXPECT_TRUE(Form->Actions().ConnectAction->isEnabled());
+  EXPECT_TRUE(Probe(*Form).Actions().ConnectAction->isEnabled());
   // A refused connect is WSAECONNREFUSED.
-  EXPECT_TRUE(Form->ConsoleLines().last().contains(
+  EXPECT_TRUE(Probe(*Form).ConsoleLines().last().contains(
       QStringLiteral("Disconnected from Veyra chat server: socket error #10061")))
-      << Form->ConsoleLines().last().toStdString();
+      << Probe(*Form).ConsoleLines().last().toStdString();
   EXPECT_EQ(CountLines(QStringLiteral("Waiting ")), 0);
-  EXPECT_FALSE(Form->Lifecycle().ReconnectTimer().isActive());
-  EXPECT_EQ(Form->Lifecycle().WaitCursorDepth(), 0);
-  EXPECT_EQ(Form->Lifecycle().SocketErrorCode, 0);
+  EXPECT_FALSE(Probe(*Form).Lifecycle().ReconnectTimer().isActive());
+  EXPECT_EQ(Probe(*Form).Lifecycle().WaitCursorDepth(), 0);
+  EXPECT_EQ(Probe(*Form).Lifecycle().SocketErrorCode, 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "app/AwayWiring.h"
 #include "app/ExceptionHandler.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "common/ChatException.h"
 #include "pickers/ColorMenu.h"
 #include "pickers/EmoticonPicker.h"
@@ -76,18 +77,18 @@ TEST_F(MainFormTest, CreationShowsTheDisconnectedWindowAndTheWelcomeLine) {
   // The caption is the window's alone: as an application display name it
   // would be added to every other window's title (and to this one's next).
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
-  const QStringList lines = form->ConsoleLines();
+  const QStringList lines = Probe(*form).ConsoleLines();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains(QStringLiteral("<b>Welcome to Veyra</b>")))
       << lines[0].toStdString();
 
-  EXPECT_EQ(form->ToolBar()->windowTitle(), QStringLiteral("Tool Bar"));
-  EXPECT_EQ(form->EditToolBar()->windowTitle(), QStringLiteral("Edit Bar"));
-  EXPECT_EQ(form->ToolBar()->allowedAreas(), Qt::AllToolBarAreas);
-  EXPECT_EQ(form->EditToolBar()->allowedAreas(), Qt::AllToolBarAreas);
-  EXPECT_EQ(form->GroupPanel()->windowTitle(), QStringLiteral("Veyra Friends and Groups"));
-  EXPECT_EQ(form->dockWidgetArea(form->GroupPanel()), Qt::LeftDockWidgetArea);
-  EXPECT_TRUE(form->GroupPanel()->features() & QDockWidget::DockWidgetClosable);
+  EXPECT_EQ(Probe(*form).ToolBar()->windowTitle(), QStringLiteral("Tool Bar"));
+  EXPECT_EQ(Probe(*form).EditToolBar()->windowTitle(), QStringLiteral("Edit Bar"));
+  EXPECT_EQ(Probe(*form).ToolBar()->allowedAreas(), Qt::AllToolBarAreas);
+  EXPECT_EQ(Probe(*form).EditToolBar()->allowedAreas(), Qt::AllToolBarAreas);
+  EXPECT_EQ(Probe(*form).GroupPanel()->windowTitle(), QStringLiteral("Veyra Friends and Groups"));
+  EXPECT_EQ(form->dockWidgetArea(Probe(*form).GroupPanel()), Qt::LeftDockWidgetArea);
+  EXPECT_TRUE(Probe(*form).GroupPanel()->features() & QDockWidget::DockWidgetClosable);
   const auto topNodes = [](QTreeWidget* tree) {
     QStringList texts;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -95,25 +96,25 @@ TEST_F(MainFormTest, CreationShowsTheDisconnectedWindowAndTheWelcomeLine) {
     }
     return texts;
   };
-  EXPECT_EQ(topNodes(form->FriendsTree()),
+  EXPECT_EQ(topNodes(Probe(*form).FriendsTree()),
             (QStringList{QStringLiteral("Online Friends"), QStringLiteral("Offline Friends"),
                          QStringLiteral("Unknown"), QStringLiteral("Ignoring")}));
-  EXPECT_EQ(topNodes(form->GroupsTree()),
+  EXPECT_EQ(topNodes(Probe(*form).GroupsTree()),
             (QStringList{QStringLiteral("Public Groups"), QStringLiteral("Private Groups")}));
-  EXPECT_FALSE(form->FriendsTree()->isEnabled());
-  EXPECT_FALSE(form->Input()->isVisibleTo(form.get()));
-  EXPECT_EQ(form->StatusPanel(0)->width(), 150);
-  EXPECT_EQ(form->StatusPanel(1)->width(), 75);
-  EXPECT_EQ(form->FontColorButton()->toolTip(), QStringLiteral("Select Color"));
-  EXPECT_EQ(form->EmoticonsButton()->toolTip(), QStringLiteral("Select Smiley Face"));
-  EXPECT_EQ(form->ClientTag(), QStringLiteral("<a type=chatclient version=" TESSRA_VERSION
-                                              " href=Tessra>Tessra+</a>"));
+  EXPECT_FALSE(Probe(*form).FriendsTree()->isEnabled());
+  EXPECT_FALSE(Probe(*form).Input()->isVisibleTo(form.get()));
+  EXPECT_EQ(Probe(*form).StatusPanel(0)->width(), 150);
+  EXPECT_EQ(Probe(*form).StatusPanel(1)->width(), 75);
+  EXPECT_EQ(Probe(*form).FontColorButton()->toolTip(), QStringLiteral("Select Color"));
+  EXPECT_EQ(Probe(*form).EmoticonsButton()->toolTip(), QStringLiteral("Select Smiley Face"));
+  EXPECT_EQ(Probe(*form).ClientTag(), QStringLiteral("<a type=chatclient version=" TESSRA_VERSION
+                                                     " href=Tessra>Tessra+</a>"));
   EXPECT_EQ(QString::fromLatin1(TESSRA_VERSION).split(QLatin1Char('.')).size(), 4);
 }
 
 TEST_F(MainFormTest, ActionTable) {
   auto form = MakeForm();
-  TMainActions& a = form->Actions();
+  TMainActions& a = Probe(*form).Actions();
   struct TRow {
     QAction* Action;
     const char* Caption;
@@ -162,20 +163,20 @@ TEST_F(MainFormTest, ActionTable) {
 TEST_F(MainFormTest, AutoAwayTimerRunsFromCreationOnlyWhenAutoAwayIsOn) {
   {
     auto form = MakeForm();
-    EXPECT_FALSE(form->AwayParts().System().AwayTimer().isActive());
-    EXPECT_FALSE(form->Actions().AwayAction->isEnabled()); // not logged in
-    EXPECT_FALSE(form->Actions().AwayMessagesAction->isEnabled());
+    EXPECT_FALSE(Probe(*form).AwayParts().System().AwayTimer().isActive());
+    EXPECT_FALSE(Probe(*form).Actions().AwayAction->isEnabled()); // not logged in
+    EXPECT_FALSE(Probe(*form).Actions().AwayMessagesAction->isEnabled());
   }
   Store(QStringLiteral("AutoAway"), 1);
   auto form = MakeForm();
-  TAwaySystem& away = form->AwayParts().System();
+  TAwaySystem& away = Probe(*form).AwayParts().System();
   EXPECT_TRUE(away.AwayTimer().isActive());
   EXPECT_EQ(away.AwayTimer().interval(), 5000);
 
   // Typing in the input line counts as activity.
   const uint32_t before = away.LastActivity();
   QTest::qWait(5);
-  QTest::keyClick(form->Input(), Qt::Key_A);
+  QTest::keyClick(Probe(*form).Input(), Qt::Key_A);
   EXPECT_NE(away.LastActivity(), before);
 }
 
@@ -185,7 +186,7 @@ TEST_F(MainFormTest, StartupActionRunsOnTheFirstActivationOnly) {
   EXPECT_EQ(Prompt.DialogsRun, 1);
   form->FormActivate();
   EXPECT_EQ(Prompt.DialogsRun, 1);
-  EXPECT_EQ(form->Lifecycle().WaitCursorDepth(), 0) << "a cancelled dialog starts no wait";
+  EXPECT_EQ(Probe(*form).Lifecycle().WaitCursorDepth(), 0) << "a cancelled dialog starts no wait";
 }
 
 TEST_F(MainFormTest, ToolbarLayoutAndViewChecksSurviveARestart) {
@@ -193,12 +194,12 @@ TEST_F(MainFormTest, ToolbarLayoutAndViewChecksSurviveARestart) {
   {
     auto form = MakeForm();
     form->show();
-    form->EditToolBar()->hide(); // as its close would
+    Probe(*form).EditToolBar()->hide(); // as its close would
     form->UpdateViewActions();
-    EXPECT_FALSE(form->Actions().ViewEditAction->isChecked());
-    form->Actions().ViewGroupsAction->trigger();
-    EXPECT_FALSE(form->GroupPanel()->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->Actions().ViewGroupsAction->isChecked());
+    EXPECT_FALSE(Probe(*form).Actions().ViewEditAction->isChecked());
+    Probe(*form).Actions().ViewGroupsAction->trigger();
+    EXPECT_FALSE(Probe(*form).GroupPanel()->isVisibleTo(form.get()));
+    EXPECT_FALSE(Probe(*form).Actions().ViewGroupsAction->isChecked());
     form->close();
   }
   {
@@ -212,14 +213,14 @@ TEST_F(MainFormTest, ToolbarLayoutAndViewChecksSurviveARestart) {
   }
   auto form = MakeForm();
   form->show();
-  EXPECT_FALSE(form->EditToolBar()->isVisibleTo(form.get()));
-  EXPECT_TRUE(form->ToolBar()->isVisibleTo(form.get()));
-  EXPECT_FALSE(form->GroupPanel()->isVisibleTo(form.get()));
+  EXPECT_FALSE(Probe(*form).EditToolBar()->isVisibleTo(form.get()));
+  EXPECT_TRUE(Probe(*form).ToolBar()->isVisibleTo(form.get()));
+  EXPECT_FALSE(Probe(*form).GroupPanel()->isVisibleTo(form.get()));
   form->UpdateViewActions();
-  EXPECT_FALSE(form->Actions().ViewEditAction->isChecked());
-  EXPECT_TRUE(form->Actions().ViewStandardAction->isChecked());
-  form->Actions().ViewEditAction->trigger();
-  EXPECT_TRUE(form->EditToolBar()->isVisibleTo(form.get()));
+  EXPECT_FALSE(Probe(*form).Actions().ViewEditAction->isChecked());
+  EXPECT_TRUE(Probe(*form).Actions().ViewStandardAction->isChecked());
+  Probe(*form).Actions().ViewEditAction->trigger();
+  EXPECT_TRUE(Probe(*form).EditToolBar()->isVisibleTo(form.get()));
 }
 
 TEST_F(MainFormTest, ToolbarContextMenuListsTheToolbarsEntries) {
@@ -227,21 +228,21 @@ TEST_F(MainFormTest, ToolbarContextMenuListsTheToolbarsEntries) {
   form->show();
   form->statusBar()->hide();
   std::unique_ptr<QMenu> menu(form->createPopupMenu());
-  EXPECT_FALSE(form->Actions().ViewStatusBarAction->isChecked()) << "checks follow the bars";
+  EXPECT_FALSE(Probe(*form).Actions().ViewStatusBarAction->isChecked()) << "checks follow the bars";
   ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions()[0], form->Actions().ViewStandardAction);
-  EXPECT_EQ(menu->actions()[1], form->Actions().ViewEditAction);
+  EXPECT_EQ(menu->actions()[0], Probe(*form).Actions().ViewStandardAction);
+  EXPECT_EQ(menu->actions()[1], Probe(*form).Actions().ViewEditAction);
 }
 
 TEST_F(MainFormTest, EditActionStatesFollowTheFocusedControl) {
   Store(QStringLiteral("OnStartup"), 0);
   auto form = MakeForm();
   form->show();
-  form->Input()->show();
-  form->Input()->insertPlainText(QStringLiteral("hello"));
-  form->Input()->selectAll();
+  Probe(*form).Input()->show();
+  Probe(*form).Input()->insertPlainText(QStringLiteral("hello"));
+  Probe(*form).Input()->selectAll();
   form->UpdateEditActions();
-  TMainActions& a = form->Actions();
+  TMainActions& a = Probe(*form).Actions();
   EXPECT_TRUE(a.CutAction->isEnabled());
   EXPECT_TRUE(a.CopyAction->isEnabled());
   EXPECT_TRUE(a.DeleteAction->isEnabled());
@@ -250,16 +251,16 @@ TEST_F(MainFormTest, EditActionStatesFollowTheFocusedControl) {
   EXPECT_FALSE(a.RedoAction->isEnabled());
 
   a.DeleteAction->trigger();
-  EXPECT_TRUE(form->Input()->toPlainText().isEmpty());
+  EXPECT_TRUE(Probe(*form).Input()->toPlainText().isEmpty());
   EXPECT_FALSE(a.CutAction->isEnabled());
   EXPECT_FALSE(a.SelectAllAction->isEnabled());
 
-  form->TreeFocused(form->GroupsTree());
+  form->TreeFocused(Probe(*form).GroupsTree());
   EXPECT_FALSE(a.CopyAction->isEnabled()) << "no node selected";
   EXPECT_FALSE(a.UndoAction->isEnabled());
-  EXPECT_FALSE(form->FontColorButton()->isEnabled());
-  form->GroupsTree()->setCurrentItem(form->GroupsTree()->topLevelItem(0));
-  form->TreeFocused(form->GroupsTree());
+  EXPECT_FALSE(Probe(*form).FontColorButton()->isEnabled());
+  Probe(*form).GroupsTree()->setCurrentItem(Probe(*form).GroupsTree()->topLevelItem(0));
+  form->TreeFocused(Probe(*form).GroupsTree());
   EXPECT_TRUE(a.CopyAction->isEnabled());
 }
 
@@ -299,14 +300,15 @@ TEST_F(MainFormTest, CtrlYUndoesInTheInputLineWhileRedoStaysDisabled) {
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  form->Input()->show();
-  form->Input()->setFocus();
-  QTest::keyClicks(form->Input(), QStringLiteral("abc"));
+  Probe(*form).Input()->show();
+  Probe(*form).Input()->setFocus();
+  QTest::keyClicks(Probe(*form).Input(), QStringLiteral("abc"));
   form->UpdateEditActions();
-  ASSERT_TRUE(form->Actions().UndoAction->isEnabled());
-  QTest::keyClick(form->Input(), Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_TRUE(form->Input()->toPlainText().isEmpty()) << form->Input()->toPlainText().toStdString();
-  EXPECT_FALSE(form->Actions().RedoAction->isEnabled());
+  ASSERT_TRUE(Probe(*form).Actions().UndoAction->isEnabled());
+  QTest::keyClick(Probe(*form).Input(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(Probe(*form).Input()->toPlainText().isEmpty())
+      << Probe(*form).Input()->toPlainText().toStdString();
+  EXPECT_FALSE(Probe(*form).Actions().RedoAction->isEnabled());
 }
 
 TEST_F(MainFormTest, TornOffPanelTakesFiveSixthsOfItsDocksHeight) {
@@ -315,26 +317,28 @@ TEST_F(MainFormTest, TornOffPanelTakesFiveSixthsOfItsDocksHeight) {
   form->resize(750, 507);
   form->show();
   QCoreApplication::processEvents();
-  const int docked = form->GroupPanel()->height();
+  const int docked = Probe(*form).GroupPanel()->height();
   ASSERT_GT(docked, 100);
-  form->GroupPanel()->setFloating(true);
+  Probe(*form).GroupPanel()->setFloating(true);
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->GroupPanel()->height(), qRound(docked * 5.0 / 6.0));
+  EXPECT_EQ(Probe(*form).GroupPanel()->height(), qRound(docked * 5.0 / 6.0));
 }
 
 TEST_F(MainFormTest, ColorMenuAndEmoticonPickerWorkOnTheInputLine) {
   Store(QStringLiteral("OnStartup"), 0);
   auto form = MakeForm();
-  EXPECT_EQ(form->FontColorMenu()->DefaultColor(), form->palette().color(QPalette::WindowText));
-  EXPECT_EQ(form->FontColorButton()->defaultAction(), form->FontColorMenu()->menuAction());
-  EXPECT_EQ(form->EmoticonsButton()->toolTip(), QStringLiteral("Select Smiley Face"));
+  EXPECT_EQ(Probe(*form).FontColorMenu()->DefaultColor(),
+            form->palette().color(QPalette::WindowText));
+  EXPECT_EQ(Probe(*form).FontColorButton()->defaultAction(),
+            Probe(*form).FontColorMenu()->menuAction());
+  EXPECT_EQ(Probe(*form).EmoticonsButton()->toolTip(), QStringLiteral("Select Smiley Face"));
   auto* picker = form->findChild<TEmoticonPicker*>();
   ASSERT_NE(picker, nullptr);
   picker->Choose(0);
-  EXPECT_FALSE(form->Input()->toPlainText().isEmpty());
-  form->FontColorMenu()->SetInputColor(QColor(0xFF, 0, 0));
-  QTest::keyClicks(form->Input(), QStringLiteral("x"));
-  EXPECT_EQ(form->FontColorMenu()->ColorAtCaret(), QColor(0xFF, 0, 0));
+  EXPECT_FALSE(Probe(*form).Input()->toPlainText().isEmpty());
+  Probe(*form).FontColorMenu()->SetInputColor(QColor(0xFF, 0, 0));
+  QTest::keyClicks(Probe(*form).Input(), QStringLiteral("x"));
+  EXPECT_EQ(Probe(*form).FontColorMenu()->ColorAtCaret(), QColor(0xFF, 0, 0));
 }
 
 TEST_F(MainFormTest, ExceptionsBecomeErrorLinesExceptFailedNameLookups) {
@@ -342,7 +346,7 @@ TEST_F(MainFormTest, ExceptionsBecomeErrorLinesExceptFailedNameLookups) {
   auto form = MakeForm();
   form->ApplicationEvents1Exception(QStringLiteral("Socket not connected"));
   form->ApplicationEvents1Exception(QStringLiteral("NAME NOT FOUND FOR ID 42"));
-  const QStringList lines = form->ConsoleLines();
+  const QStringList lines = Probe(*form).ConsoleLines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].contains(QStringLiteral("Socket not connected")));
   EXPECT_FALSE(TExceptionHandler::IsShown(QStringLiteral("x name not found for id y")));

@@ -10,6 +10,7 @@
 
 #include "app/ChatWiring.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "app/PopupMenus.h"
 #include "app/WhoisPresenter.h"
 #include "settings/FileRegistry.h"
@@ -56,12 +57,12 @@ protected:
   }
 
   void OnDimension(int index) {
-    TVeyraChat& chat = Form->VeyraChat();
+    TVeyraChat& chat = Probe(*Form).VeyraChat();
     chat.Dimension = chat.DimensionList().Get(index);
   }
 
   // The lines added since the start of the test.
-  QStringList NewLines() const { return Form->ConsoleLines().mid(Before); }
+  QStringList NewLines() const { return Probe(*Form).ConsoleLines().mid(Before); }
 
   static QString Line(const QString& text, const char* color = "000080") {
     return QStringLiteral("<noselect><font color=\"#808080\">T</font>&nbsp;</noselect><indent>"
@@ -79,8 +80,8 @@ protected:
 TEST_F(MainFormWhoisTest, WhoisCommandPrintsTheCharactersInformation) {
   Server.Answers["/character/bio/d/1/name/Tyrin/bio.xml"] = {200, kDocument};
   OnDimension(0);
-  Before = int(Form->ConsoleLines().size());
-  Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/whois  Tyrin "));
+  Before = int(Probe(*Form).ConsoleLines().size());
+  Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/whois  Tyrin "));
   ASSERT_TRUE(PumpUntil([this] { return NewLines().size() == 7; }))
       << NewLines().join('\n').toStdString();
   const QString page =
@@ -106,8 +107,8 @@ TEST_F(MainFormWhoisTest, WhoisCommandPrintsTheCharactersInformation) {
 
 TEST_F(MainFormWhoisTest, PopupWhoisOfAnUnknownCharacterIsAnErrorLine) {
   OnDimension(1);
-  Before = int(Form->ConsoleLines().size());
-  TPopupMenus& menus = Form->Chatting().Menus();
+  Before = int(Probe(*Form).ConsoleLines().size());
+  TPopupMenus& menus = Probe(*Form).Chatting().Menus();
   menus.PopupChar = QStringLiteral("Nobody");
   menus.WhoisActionExecute();
   ASSERT_TRUE(PumpUntil([this] { return !NewLines().isEmpty(); }));
@@ -119,10 +120,10 @@ TEST_F(MainFormWhoisTest, PopupWhoisOfAnUnknownCharacterIsAnErrorLine) {
 TEST_F(MainFormWhoisTest, OtherDimensionsShowTheInformationBoxAndSendNothing) {
   for (const int index : {2, 3}) {
     OnDimension(index);
-    Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/w Tyrin"));
+    Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/w Tyrin"));
   }
-  Form->VeyraChat().Dimension = nullptr;
-  Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/wi Tyrin"));
+  Probe(*Form).VeyraChat().Dimension = nullptr;
+  Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/wi Tyrin"));
   const QString box = QStringLiteral("Information: Whois information is only available on the "
                                      "Merovan and Pellis \r\nDimensions.");
   EXPECT_EQ(Prompt.Messages, (QStringList{box, box, box}));
@@ -130,15 +131,15 @@ TEST_F(MainFormWhoisTest, OtherDimensionsShowTheInformationBoxAndSendNothing) {
     QCoreApplication::processEvents();
   }
   EXPECT_TRUE(Server.Requests.isEmpty());
-  EXPECT_TRUE(Form->Chatting().WhoisLookups().Lookups().Running().empty());
+  EXPECT_TRUE(Probe(*Form).Chatting().WhoisLookups().Lookups().Running().empty());
 }
 
 TEST_F(MainFormWhoisTest, LookUpStillRunningWhenTheWindowGoesIsAbandoned) {
   Server.Answers["/character/bio/d/1/name/Tyrin/bio.xml"] = {200, "", true, true};
   OnDimension(0);
-  Form->Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Tyrin"));
+  Probe(*Form).Chatting().Commands().ExecuteCommand(QStringLiteral("/whois Tyrin"));
   ASSERT_TRUE(PumpUntil([this] { return Server.Requests.size() == 1; }));
-  ASSERT_EQ(Form->Chatting().WhoisLookups().Lookups().Running().size(), 1U);
+  ASSERT_EQ(Probe(*Form).Chatting().WhoisLookups().Lookups().Running().size(), 1U);
   Form->close();
   Form.reset();
   for (int i = 0; i < 20; ++i) {

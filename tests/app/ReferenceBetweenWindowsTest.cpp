@@ -21,6 +21,7 @@
 #include "app/ConsoleText.h"
 #include "app/InputLine.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "app/ReferenceAttacher.h"
 #include "app/TempFolderScope.h"
 #include "console/ChatConsole.h"
@@ -85,8 +86,8 @@ protected:
   bool Pump(const std::function<bool()>& condition, int timeoutMs = 10000) {
     return test::WaitUntil(condition, timeoutMs, [this] {
       for (TUser* user : {Alda.get(), Corwen.get()}) {
-        if (user->Form && user->Form->VeyraChat().State() == TChatState::csLoggedIn) {
-          user->Form->VeyraChat().TimerEvent();
+        if (user->Form && Probe(*user->Form).VeyraChat().State() == TChatState::csLoggedIn) {
+          Probe(*user->Form).VeyraChat().TimerEvent();
         }
       }
     });
@@ -98,7 +99,8 @@ protected:
     user.Form->resize(900, 500);
     user.Form->show();
     user.Form->FormActivate();
-    const int index = user.Form->VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
+    const int index =
+        Probe(*user.Form).VeyraChat().DimensionList().IndexOfName(QStringLiteral("Local"));
     user.Prompt.Dialogs.push_back([index, account](QDialog& dialog) {
       auto& login = dynamic_cast<TLoginForm&>(dialog);
       login.UserNameBox()->setEditText(account);
@@ -111,9 +113,10 @@ protected:
       select.CharacterBox()->setEditText(character);
       select.accept();
     });
-    user.Form->Actions().ConnectAction->trigger();
+    Probe(*user.Form).Actions().ConnectAction->trigger();
     TMainForm* form = user.Form.get();
-    ASSERT_TRUE(Pump([form] { return form->VeyraChat().State() == TChatState::csLoggedIn; }));
+    ASSERT_TRUE(
+        Pump([form] { return Probe(*form).VeyraChat().State() == TChatState::csLoggedIn; }));
   }
 
   void LogInBoth() {
@@ -135,8 +138,8 @@ protected:
 
   // Alda attaches the reference written by `write` at the end of her input line.
   void Attach(const std::function<void(QTextEdit&)>& write) {
-    TReferenceAttacher& attacher = Alda->Form->Chatting().Attachments();
-    Alda->Form->Input()->setFocus();
+    TReferenceAttacher& attacher = Probe(*Alda->Form).Chatting().Attachments();
+    Probe(*Alda->Form).Input()->setFocus();
     attacher.AttachActionExecute();
     TAttachForm* dialog = attacher.AttachForm();
     ASSERT_NE(dialog, nullptr);
@@ -149,7 +152,8 @@ protected:
 
   // The newest console line of the window holding the fragment in its plain text.
   static const TMessageNode* LineWith(const TMainForm& form, const QString& fragment) {
-    for (const TMessageNode* line = form.Console()->Newest(); line != nullptr; line = line->Older) {
+    for (const TMessageNode* line = Probe(form).Console()->Newest(); line != nullptr;
+         line = line->Older) {
       if (test::ShownText(*line).contains(fragment)) {
         return line;
       }
@@ -186,9 +190,9 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
   LogInBoth();
   TMainForm& alda = *Alda->Form;
   TMainForm& corwen = *Corwen->Form;
-  alda.Chatting().Target().QueryChar(QStringLiteral("Corwen"));
+  Probe(alda).Chatting().Target().QueryChar(QStringLiteral("Corwen"));
 
-  TInputEdit& input = *alda.Input();
+  TInputEdit& input = *Probe(alda).Input();
   Write(input, QStringLiteral("Look: "));
   Write(input, QStringLiteral("red words"), kRed);
   Write(input, QStringLiteral(" and "));
@@ -230,13 +234,13 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
     }
     return QString();
   };
-  const QString sent = message(alda.ConsoleLines(), QStringLiteral("</a>]: "));
+  const QString sent = message(Probe(alda).ConsoleLines(), QStringLiteral("</a>]: "));
   EXPECT_EQ(
       sent.toStdString(),
       "Look: <font color=\"#FF0000\">red words</font> and <font color=\"#00FF00\">green</font>"
       " at <a name=\"reflink\" hint=\"Display reference\" params=\"KEY\">Alda's notes</a> "
       "now, it's done</font></font>");
-  EXPECT_EQ(message(corwen.ConsoleLines(), QStringLiteral("</a>: ")), sent);
+  EXPECT_EQ(message(Probe(corwen).ConsoleLines(), QStringLiteral("</a>: ")), sent);
 
   // Two links: the sender's name and the reference, which holds the reference as written.
   const auto links = Links(*shown);
@@ -245,7 +249,7 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
   EXPECT_EQ(links[1].first.Name, QStringLiteral("reflink"));
   EXPECT_EQ(links[1].second, QStringLiteral("Alda's notes"));
   const auto* blob =
-      dynamic_cast<const TTextBlob*>(corwen.Chatting().Blobs().Find(links[1].first.Params));
+      dynamic_cast<const TTextBlob*>(Probe(corwen).Chatting().Blobs().Find(links[1].first.Params));
   ASSERT_NE(blob, nullptr);
   EXPECT_EQ(test::PeerText(blob->Text),
             QStringLiteral("Alda's notes\n\x10\x0cQL 300\x12 plain <a href=\"itemref://1/2/300\">"
@@ -255,9 +259,9 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
   // Its click shows the reference with its colours and a working item link.
   {
     const test::TTempFolderScope temp(Dir.path());
-    corwen.Chatting().Links().ShowReference(links[1].first.Params);
+    Probe(corwen).Chatting().Links().ShowReference(links[1].first.Params);
   }
-  TNewTextRefForm* viewer = corwen.Chatting().ReferenceViewer();
+  TNewTextRefForm* viewer = Probe(corwen).Chatting().ReferenceViewer();
   ASSERT_NE(viewer, nullptr);
   const QString html = viewer->Browser()->toHtml();
   EXPECT_EQ(viewer->Browser()->toPlainText().trimmed(),
@@ -265,7 +269,7 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
   EXPECT_TRUE(html.contains(QStringLiteral("#ff0000")) && html.contains(QStringLiteral("#00ff00")))
       << html.toStdString();
   QList<QUrl> opened;
-  corwen.Chatting().Urls().Opener = [&](const QUrl& url) {
+  Probe(corwen).Chatting().Urls().Opener = [&](const QUrl& url) {
     opened.append(url);
     return true;
   };
@@ -275,7 +279,7 @@ TEST_F(ReferenceBetweenWindowsTest, AMultiColouredReferenceReadsTheSameInTheRece
                                       QStringLiteral("/showitem.asp?LowID=1&HiID=2&QL=300"));
 
   const QString shot = QDir(Dir.path()).filePath(QStringLiteral("receiver-console.png"));
-  EXPECT_TRUE(corwen.Console()->grab().save(shot));
+  EXPECT_TRUE(Probe(corwen).Console()->grab().save(shot));
   if (const QByteArray copy = qgetenv("TESSRA_REFERENCE_SCREENSHOT"); !copy.isEmpty()) {
     QFile::remove(QString::fromLocal8Bit(copy));
     QFile::copy(shot, QString::fromLocal8Bit(copy));

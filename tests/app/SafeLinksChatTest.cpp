@@ -14,6 +14,7 @@
 #include "app/ChatWiring.h"
 #include "app/ConsoleText.h"
 #include "app/MainForm.h"
+#include "app/MainFormProbe.h"
 #include "console/ChatConsole.h"
 #include "console/MessageNode.h"
 #include "engine/VeyraBlob.h"
@@ -41,7 +42,7 @@ protected:
   void LogInAndRecord() {
     LogIn();
     Form->resize(1400, 600);
-    Form->Chatting().Urls().Opener = [this](const QUrl& url) {
+    Probe(*Form).Chatting().Urls().Opener = [this](const QUrl& url) {
       Opened.append(url.toString(QUrl::FullyEncoded));
       return true;
     };
@@ -63,7 +64,7 @@ protected:
     return found;
   }
 
-  TChatConsole& Console() const { return *Form->Console(); }
+  TChatConsole& Console() const { return *Probe(*Form).Console(); }
 
   int LineTop(const TMessageNode* wanted) const {
     int y = Console().viewport()->height() + Console().CurrentOffset();
@@ -167,9 +168,9 @@ TEST_F(SafeLinksChatTest, LinksInAReferencePageOpenOnlyWhatTheySay) {
   const TTextBlob reference(TBytes("<a href=\"news:comp.games.veyra?attach=/etc/passwd\">news</a> "
                                    "<a href=\"mailto:x@example.com?attach=/etc/passwd&cc=y@"
                                    "example.com\">mail</a>"));
-  Form->Chatting().Links().ShowTextReference(reference);
+  Probe(*Form).Chatting().Links().ShowTextReference(reference);
   qputenv("TMPDIR", savedTemp);
-  TNewTextRefForm* viewer = Form->Chatting().ReferenceViewer();
+  TNewTextRefForm* viewer = Probe(*Form).Chatting().ReferenceViewer();
   ASSERT_NE(viewer, nullptr);
   for (const char* href : {"news:comp.games.veyra?attach=/etc/passwd",
                            "mailto:x@example.com?attach=/etc/passwd&cc=y@example.com"}) {
