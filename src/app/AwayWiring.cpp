@@ -90,7 +90,7 @@ void TAwayWiring::ShowAwayMessages() {
       const TSettings& s = Parts.Settings;
       settings.BackgroundColor = Parts.Widgets.OutputMemo->Color();
       settings.TimestampFormat = s.TimestampFormat;
-      settings.TimestampColor = ColorFromCode(s.TimestampColor, Parts.Form.palette());
+      settings.TimestampColor = ResolveColorCode(s.TimestampColor, Parts.Form.palette());
       return settings;
     };
     viewer.QueryChar = [this](const QString& name) {

@@ -126,7 +126,7 @@ void TChatWiring::WireMenus() {
   };
   WhoisPresenter->AddErrorLine = [this](const QString& text) { Parts.Form.AddErrorLine(text); };
   WhoisPresenter->ValueColor = [this] {
-    return ColorFromCode(Parts.Settings.OutputMemoFont.Color, Parts.Form.palette());
+    return ResolveColorCode(Parts.Settings.OutputMemoFont.Color, Parts.Form.palette());
   };
   PopupMenus->QueryChar = [this](const QString& name) { MessageTarget.QueryChar(name); };
   PopupMenus->Query = [this](const QString& name) { MessageTarget.Query(name); };

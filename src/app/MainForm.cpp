@@ -829,7 +829,7 @@ void TMainForm::FormCreate() {
   }
   // The colour menu's Default is the input line's font colour, read from the settings just
   // loaded, so that choosing Default writes in the colour the user set for the input line.
-  Widgets.ColorMenu->SetDefaultColor(ColorFromCode(UserSettings.InputEditFont.Color, palette()));
+  Widgets.ColorMenu->SetDefaultColor(ResolveColorCode(UserSettings.InputEditFont.Color, palette()));
   Widgets.InputEdit->DefaultColor = Widgets.ColorMenu->DefaultColor();
   // Nothing can be sent before a character is logged in: the window starts as a disconnected one.
   DisableChatControls();
@@ -838,7 +838,7 @@ void TMainForm::FormCreate() {
   // The welcome line goes in last, in the console font's colour the settings chose; it greets
   // rather than records, so it carries no time stamp.
   AddOutputLine(QStringLiteral("<b>Welcome to Veyra</b></font><font color=\"clBlue\"><hr></font>"),
-                ColorFromCode(UserSettings.OutputMemoFont.Color, palette()), false);
+                ResolveColorCode(UserSettings.OutputMemoFont.Color, palette()), false);
   UpdateViewActions();
 }
 

@@ -37,7 +37,7 @@ void ApplyTreeFonts(const TMainWidgets& w, const TSettings& s, const QPalette& p
   const auto tree = [&palette](QTreeWidget* view, const TFontSettings& font,
                                TColorCode background) {
     view->setFont(font.ToFont());
-    SetColors(view, ColorFromCode(background, palette), ColorFromCode(font.Color, palette),
+    SetColors(view, ResolveColorCode(background, palette), ResolveColorCode(font.Color, palette),
               QPalette::Base);
   };
   tree(w.FriendsTreeView, s.FriendsTreeViewFont, s.FriendsTreeViewColor);
@@ -46,22 +46,23 @@ void ApplyTreeFonts(const TMainWidgets& w, const TSettings& s, const QPalette& p
 
 void ApplyConsoleFont(TChatConsole& console, const TSettings& s, const QPalette& palette) {
   console.SetFont(
-      TChatFont{s.OutputMemoFont.ToFont(), ColorFromCode(s.OutputMemoFont.Color, palette)});
-  if (const QColor background = ColorFromCode(s.OutputMemoColor, palette); background.isValid()) {
+      TChatFont{s.OutputMemoFont.ToFont(), ResolveColorCode(s.OutputMemoFont.Color, palette)});
+  if (const QColor background = ResolveColorCode(s.OutputMemoColor, palette);
+      background.isValid()) {
     console.SetColor(background);
   }
   // Links keep the colour of the text around them; the hovered one turns its
   // underline the other way.
   const TFontSettings link = LinkFontOf(s.OutputMemoFont);
   const TFontSettings hover = HoverLinkFontOf(s.OutputMemoFont);
-  console.Links().SetFont(TChatFont{link.ToFont(), ColorFromCode(link.Color, palette)});
-  console.Links().SetHoverFont(TChatFont{hover.ToFont(), ColorFromCode(hover.Color, palette)});
+  console.Links().SetFont(TChatFont{link.ToFont(), ResolveColorCode(link.Color, palette)});
+  console.Links().SetHoverFont(TChatFont{hover.ToFont(), ResolveColorCode(hover.Color, palette)});
 }
 
 // The input line, the attached references and the target caption beside it.
 void ApplyInputFonts(const TMainWidgets& w, const TSettings& s, const QPalette& palette) {
-  const QColor inputBackground = ColorFromCode(s.InputEditColor, palette);
-  const QColor inputText = ColorFromCode(s.InputEditFont.Color, palette);
+  const QColor inputBackground = ResolveColorCode(s.InputEditColor, palette);
+  const QColor inputText = ResolveColorCode(s.InputEditFont.Color, palette);
   w.InputEdit->setFont(s.InputEditFont.ToFont());
   SetColors(w.InputEdit, inputBackground, inputText, QPalette::Base);
   w.RefListView->setFont(s.InputEditFont.ToFont());
@@ -71,7 +72,7 @@ void ApplyInputFonts(const TMainWidgets& w, const TSettings& s, const QPalette& 
     SetColors(panel, inputBackground, QColor(), QPalette::Window);
   }
   w.TargetLabel->setFont(s.InputEditFont.ToFont());
-  SetColors(w.TargetLabel, QColor(), ColorFromCode(RgbColorCode(0, 0, 0xFF), palette),
+  SetColors(w.TargetLabel, QColor(), ResolveColorCode(RgbColorCode(0, 0, 0xFF), palette),
             QPalette::Window);
   w.TargetLabel->setStyleSheet(QStringLiteral("color: blue"));
   // The colour menu's Default is the input line's text colour.
@@ -177,7 +178,7 @@ void TMainOptionsHost::ApplyChatWindow() {
   TChatPresenterSettings& lines = Parts.Presenter->Settings();
   lines.TimestampChat = s.TimestampChat;
   lines.TimestampFormat = s.TimestampFormat;
-  lines.TimestampColor = ColorFromCode(s.TimestampColor, Parts.Form.palette());
+  lines.TimestampColor = ResolveColorCode(s.TimestampColor, Parts.Form.palette());
   lines.TimestampIndent = s.TimestampIndent;
   lines.ParseUrls = s.ParseUrls;
   lines.LinkNames = s.LinkNames;

@@ -96,7 +96,7 @@ void TChatWindowFrame::UpdateEnabledStates() {
 void TChatWindowFrame::SetStampColor(TColorCode code) {
   StampColor = code;
   const QPalette colors = Host.Palette();
-  const QColor color = ColorFromCode(code, colors);
+  const QColor color = ResolveColorCode(code, colors);
   QPalette palette = TimestampFormatEdit->palette();
   palette.setColor(QPalette::Text, color.isValid() ? color : colors.color(QPalette::Text));
   TimestampFormatEdit->setPalette(palette);

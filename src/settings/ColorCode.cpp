@@ -49,7 +49,7 @@ constexpr std::array<TSystemColorRole, kSystemColorCount> kSystemColorRoles{{
 
 } // namespace
 
-QColor ColorFromCode(TColorCode code, const QPalette& palette) {
+QColor ResolveColorCode(TColorCode code, const QPalette& palette) {
   if (code == kColorNone) {
     return QColor();
   }

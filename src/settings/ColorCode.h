@@ -27,10 +27,11 @@ constexpr TColorCode RgbColorCode(int red, int green, int blue) {
          (static_cast<TColorCode>(green & 0xFF) << 8) | static_cast<TColorCode>(red & 0xFF);
 }
 
-// The colour a code stands for now: system colours come from the palette
+// The colour a settings colour code stands for now (not the in-text codes of chat text, which
+// text/ColorCodes.h reads): system colours come from the palette
 // (one role per index), "no colour" is an invalid QColor, an index beyond the
 // table is black.
-QColor ColorFromCode(TColorCode code, const QPalette& palette);
+QColor ResolveColorCode(TColorCode code, const QPalette& palette);
 // The literal code of a colour; an invalid colour is "no colour".
 TColorCode ColorToCode(const QColor& color);
 

@@ -39,7 +39,7 @@ TFontPickDialog::TFontPickDialog(QWidget* parent, const TFontSettings& initial,
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(ColorBtn, &QToolButton::clicked, this, [this] { ColorClick(); });
   connect(Fonts, &QFontDialog::currentFontChanged, this, [this] { FontChanged = true; });
-  const QColor text = ColorFromCode(initial.Color, colors);
+  const QColor text = ResolveColorCode(initial.Color, colors);
   SetColor(text.isValid() ? text : colors.color(QPalette::Text));
   ColorChanged = false;
 }

@@ -49,8 +49,8 @@ QString TFontsFrame::FontText(const TFontSettings& font) {
 void TFontsFrame::ShowRow(TFontRow& row) {
   const QPalette colors = Host.Palette();
   QPalette palette = row.Box->palette();
-  const QColor background = ColorFromCode(row.Color, colors);
-  const QColor text = ColorFromCode(row.Font.Color, colors);
+  const QColor background = ResolveColorCode(row.Color, colors);
+  const QColor text = ResolveColorCode(row.Font.Color, colors);
   palette.setColor(QPalette::Base,
                    background.isValid() ? background : colors.color(QPalette::Base));
   palette.setColor(QPalette::Text, text.isValid() ? text : colors.color(QPalette::Text));
@@ -86,7 +86,7 @@ void TFontsFrame::FontClick(TFontRowIndex index) {
 void TFontsFrame::ColorClick(TFontRowIndex index) {
   TFontRow& row = Rows[static_cast<size_t>(index)];
   if (const std::optional<QColor> color =
-          Host.PickColor(this, ColorFromCode(row.Color, Host.Palette()))) {
+          Host.PickColor(this, ResolveColorCode(row.Color, Host.Palette()))) {
     row.Color = ColorToCode(*color);
     ShowRow(row);
   }

@@ -88,7 +88,7 @@ QString SwapRedBlue(const QString& text) {
   return text.mid(4, 2) + text.mid(2, 2) + text.mid(0, 2);
 }
 
-QString ColorCodeOf(const QColor& color) {
+QString FindTextColorCode(const QColor& color) {
   if (!color.isValid()) {
     return QString();
   }
@@ -101,7 +101,7 @@ QString ColorCodeOf(const QColor& color) {
   return QString();
 }
 
-QColor ColorOfCode(QStringView code) {
+QColor ColorOfTextCode(QStringView code) {
   for (const TColorCodeEntry& entry : kColorCodeTable) {
     if (code == ColorCodeText(entry)) {
       return QColor::fromRgb(entry.Rgb);

@@ -45,12 +45,14 @@ QString ColorToHex(TColorValue color, const QPalette& palette);
 // returned unchanged.
 QString SwapRedBlue(const QString& text);
 
-// The code of the first table entry with the colour (the table holds duplicates such as
-// FF0000, which always give the earliest code); empty when no entry has it.
-QString ColorCodeOf(const QColor& color);
+// The in-text colour code (lead character and code, as chat text carries it) of the first table
+// entry with the colour (the table holds duplicates such as FF0000, which always give the
+// earliest code); empty when no entry has it.
+QString FindTextColorCode(const QColor& color);
 
-// The colour of the first table entry with that code; an invalid colour for an unknown code.
-QColor ColorOfCode(QStringView code);
+// The colour of the first table entry with that in-text code; an invalid colour for an unknown
+// code.
+QColor ColorOfTextCode(QStringView code);
 
 // Turns colour codes into font tags: each code into `</font><font color="#RRGGBB">` with the
 // entry's colour, the character 12 hex into the same with the message colour (into

@@ -129,7 +129,7 @@ QString RichTextToColorCodes(const QTextDocument& document, const QColor& defaul
       if (color == defaultRgb) {
         current = color;
         output += QChar(kMessageColorCode);
-      } else if (const QString code = ColorCodeOf(QColor::fromRgb(color)); !code.isEmpty()) {
+      } else if (const QString code = FindTextColorCode(QColor::fromRgb(color)); !code.isEmpty()) {
         current = color;
         output += code;
       }

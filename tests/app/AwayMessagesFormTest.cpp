@@ -13,10 +13,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/AwayBrowser.h"
 #include "app/AwayMessagesForm.h"
 #include "app/AwayPage.h"
+#include "app/PresenterFixture.h"
 #include "engine/BlobList.h"
 #include "engine/VeyraBlob.h"
 #include "references/ReferenceRequest.h"

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/AwaySystem.h"
+#include "app/PresenterFixture.h"
 #include "common/ChatException.h"
 #include "engine/VeyraBlob.h"
 #include "settings/ScriptedPrompt.h"

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/ChatLogWriter.h"
+#include "app/PresenterFixture.h"
 #include "text/DateTimeFormat.h"
 
 namespace tessra::testing {

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "PresenterFixture.h"
+#include "app/PresenterFixture.h"
 #include "common/ChatException.h"
 #include "engine/VeyraBlob.h"
 #include "text/ChatTextCodec.h"

@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/CommandProcessor.h"
 #include "app/MessageTarget.h"
+#include "app/PresenterFixture.h"
 #include "console/MarkupParser.h"
 #include "settings/IgnoreList.h"
 #include "text/TextTransforms.h"

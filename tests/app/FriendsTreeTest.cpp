@@ -1,8 +1,8 @@
 // The buddy tree against the reference chat server: branches, sorting, pictures, expansion and
 // the mouse on the tree.
 
-#include "PopupMenusTestFixture.h"
-#include "RowCounter.h"
+#include "app/PopupMenusTestFixture.h"
+#include "app/RowCounter.h"
 
 namespace tessra::testing {
 namespace {

@@ -2,8 +2,8 @@
 // the icon and by the menu, private groups joined, muted locally, left and kicked from, and the
 // muted channel list across a reconnect.
 
-#include "PopupMenusTestFixture.h"
-#include "RowCounter.h"
+#include "app/PopupMenusTestFixture.h"
+#include "app/RowCounter.h"
 
 namespace tessra::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/ConsoleText.h"
+#include "app/PresenterFixture.h"
 #include "common/TickSource.h"
 #include "console/ChatConsole.h"
 #include "engine/BlobList.h"

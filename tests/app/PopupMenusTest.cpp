@@ -3,7 +3,7 @@
 
 #include <QWheelEvent>
 
-#include "PopupMenusTestFixture.h"
+#include "app/PopupMenusTestFixture.h"
 #include "console/ChatConsole.h"
 
 namespace tessra::testing {

@@ -17,13 +17,13 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "PresenterFixture.h"
 #include "app/ChatLogWriter.h"
 #include "app/ChatPresenter.h"
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
 #include "app/MainActions.h"
 #include "app/PopupMenus.h"
+#include "app/PresenterFixture.h"
 #include "app/TreeIcons.h"
 #include "engine/BigInt.h"
 #include "engine/VeyraChat.h"

@@ -277,7 +277,7 @@ TEST_F(AttachFormTest, TheWindowHasItsPagesToolBarAndButtons) {
     // Every colour of the samples is a game colour, so copied text keeps it when sent.
     for (const QString& run : Runs(*example->document())) {
       if (run.contains('@')) {
-        EXPECT_FALSE(ColorCodeOf(QColor(QLatin1Char('#') + run.section('@', -1))).isEmpty())
+        EXPECT_FALSE(FindTextColorCode(QColor(QLatin1Char('#') + run.section('@', -1))).isEmpty())
             << run.toStdString();
       }
     }

@@ -23,7 +23,7 @@ TEST(ColorCodeTest, CodesMapToLiteralSystemAndNoColour) {
       {kColorNone, QColor()},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(ColorFromCode(c.Code, palette), c.Expected) << std::hex << c.Code;
+    EXPECT_EQ(ResolveColorCode(c.Code, palette), c.Expected) << std::hex << c.Code;
   }
   EXPECT_EQ(ColorToCode(QColor(0, 0, 255)), 0x00FF0000U);
   EXPECT_EQ(ColorToCode(QColor(0x12, 0x34, 0x56)), 0x00563412U);

@@ -206,19 +206,19 @@ TEST(ColorCodes, HexNotationAndSwap) {
 
 TEST(ColorCodes, CodeOfColourAndColourOfCode) {
   // Duplicates give the earliest code; 00FF00 is the code 10 00 whose second character is NUL.
-  EXPECT_EQ(ColorCodeOf(QColor(0xFF, 0, 0)), Ctl({0x10, 0x0C}));
-  EXPECT_EQ(ColorCodeOf(QColor(0, 0xFF, 0)), Ctl({0x10, 0x00}));
-  EXPECT_EQ(ColorCodeOf(QColor(0x9C, 0x9C, 0xFF)), Ctl({0x11}));
-  EXPECT_EQ(ColorCodeOf(QColor(0x12, 0x34, 0x56)), QString());
-  EXPECT_EQ(ColorCodeOf(QColor()), QString());
+  EXPECT_EQ(FindTextColorCode(QColor(0xFF, 0, 0)), Ctl({0x10, 0x0C}));
+  EXPECT_EQ(FindTextColorCode(QColor(0, 0xFF, 0)), Ctl({0x10, 0x00}));
+  EXPECT_EQ(FindTextColorCode(QColor(0x9C, 0x9C, 0xFF)), Ctl({0x11}));
+  EXPECT_EQ(FindTextColorCode(QColor(0x12, 0x34, 0x56)), QString());
+  EXPECT_EQ(FindTextColorCode(QColor()), QString());
 
-  EXPECT_EQ(ColorOfCode(Ctl({0x10, 0x17})), QColor(0xFF, 0, 0));
-  EXPECT_EQ(ColorOfCode(Ctl({0x11})), QColor(0x9C, 0x9C, 0xFF));
-  EXPECT_FALSE(ColorOfCode(Ctl({0x10, 0x99})).isValid());
-  EXPECT_FALSE(ColorOfCode(Ctl({0x10})).isValid());
-  EXPECT_FALSE(ColorOfCode(Ctl({0x12})).isValid());
+  EXPECT_EQ(ColorOfTextCode(Ctl({0x10, 0x17})), QColor(0xFF, 0, 0));
+  EXPECT_EQ(ColorOfTextCode(Ctl({0x11})), QColor(0x9C, 0x9C, 0xFF));
+  EXPECT_FALSE(ColorOfTextCode(Ctl({0x10, 0x99})).isValid());
+  EXPECT_FALSE(ColorOfTextCode(Ctl({0x10})).isValid());
+  EXPECT_FALSE(ColorOfTextCode(Ctl({0x12})).isValid());
   for (const TColorCodeEntry& entry : ColorCodeTable()) {
-    EXPECT_EQ(ColorOfCode(ColorCodeText(entry)), QColor::fromRgb(entry.Rgb));
+    EXPECT_EQ(ColorOfTextCode(ColorCodeText(entry)), QColor::fromRgb(entry.Rgb));
   }
 }
 
