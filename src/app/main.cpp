@@ -108,6 +108,61 @@ bool OnlyText(int argc, char** argv) {
   return false;
 }
 
+// The user's own settings store and server key (not in the demo).
+void UseOwnSettings(const TCommandLine& commandLine, tessra::TMainForm::TOptions& options,
+                    QStringList& problems) {
+  options.Registry =
+      tessra::CreateUserRegistry([&problems](const QString& message) { problems.append(message); });
+  QString key = commandLine.Parser.value(commandLine.ServerKey);
+  if (key.isEmpty()) {
+    key = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_SERVER_KEY"));
+  }
+  options.ServerKeyHex = key.trimmed().toLower().toStdString();
+}
+
+// --whois-host or TESSRA_WHOIS_HOST; one the program cannot use is a problem shown at start and
+// leaves the game's own site (or the demo's) in place.
+void ChooseWhoisHost(const TCommandLine& commandLine, tessra::TMainForm::TOptions& options,
+                     QStringList& problems) {
+  QString whois = commandLine.Parser.value(commandLine.WhoisHost);
+  if (whois.isEmpty()) {
+    whois = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_WHOIS_HOST"));
+  }
+  if (!whois.isEmpty() && !tessra::TWhoisSite::FromHost(whois)) {
+    problems.append(QStringLiteral("The whois host \"") + tessra::EscapeText(whois) +
+                    QStringLiteral("\" is not HOST or HOST:PORT; the game's own site is used."));
+    whois.clear();
+  }
+  // The demo brings a site of its own; an option given as well goes first.
+  if (!whois.isEmpty()) {
+    options.WhoisHost = whois;
+  }
+}
+
+void ScheduleScreenshot(const TCommandLine& commandLine, tessra::TMainForm& form) {
+  if (!commandLine.Parser.isSet(commandLine.Screenshot)) {
+    return;
+  }
+  const QString file = commandLine.Parser.value(commandLine.Screenshot);
+  QTimer::singleShot(commandLine.Parser.value(commandLine.ScreenshotDelay).toInt(), &form,
+                     [&form, file] {
+                       QDir().mkpath(QFileInfo(file).absolutePath());
+                       form.grab().save(file);
+                     });
+}
+
+void ShowWindow(tessra::TMainForm& form, const QStringList& problems) {
+  for (const QString& problem : problems) {
+    form.AddErrorLine(problem);
+  }
+  tessra::ReportFirstPaint(form);
+  form.show();
+  form.activateWindow();
+  // Without a window manager the window may never be told it is active; the start-up action
+  // runs once either way.
+  QTimer::singleShot(0, &form, [&form] { form.FormActivate(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,18 +182,17 @@ int main(int argc, char** argv) {
   QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tessra")));
 
   TCommandLine commandLine;
-  QCommandLineParser& parser = commandLine.Parser;
-  parser.process(app);
+  commandLine.Parser.process(app);
 
   TProgramPrompt prompt;
-  prompt.Character = parser.value(commandLine.Character);
+  prompt.Character = commandLine.Parser.value(commandLine.Character);
   QStringList problems;
   tessra::TMainForm::TOptions options;
   options.Prompt = &prompt;
   // Declared before the window, so that it outlives it: the window saves
   // into the demo's store and says goodbye to the demo's server.
   std::unique_ptr<tessra::TDemoMode> demoMode;
-  if (parser.isSet(commandLine.Demo)) {
+  if (commandLine.Parser.isSet(commandLine.Demo)) {
     try {
       demoMode = std::make_unique<tessra::TDemoMode>();
     } catch (const tessra::TChatException& e) {
@@ -149,50 +203,17 @@ int main(int argc, char** argv) {
     QTextStream(stdout) << "Demo: chat server on 127.0.0.1:" << demoMode->Port()
                         << ", settings and chat logs in " << demoMode->Folder() << Qt::endl;
   } else {
-    options.Registry = tessra::CreateUserRegistry(
-        [&problems](const QString& message) { problems.append(message); });
-    QString key = parser.value(commandLine.ServerKey);
-    if (key.isEmpty()) {
-      key = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_SERVER_KEY"));
-    }
-    options.ServerKeyHex = key.trimmed().toLower().toStdString();
+    UseOwnSettings(commandLine, options, problems);
   }
-  QString whois = parser.value(commandLine.WhoisHost);
-  if (whois.isEmpty()) {
-    whois = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_WHOIS_HOST"));
-  }
-  if (!whois.isEmpty() && !tessra::TWhoisSite::FromHost(whois)) {
-    problems.append(QStringLiteral("The whois host \"") + tessra::EscapeText(whois) +
-                    QStringLiteral("\" is not HOST or HOST:PORT; the game's own site is used."));
-    whois.clear();
-  }
-  // The demo brings a site of its own; an option given as well goes first.
-  if (!whois.isEmpty()) {
-    options.WhoisHost = whois;
-  }
+  ChooseWhoisHost(commandLine, options, problems);
 
   tessra::TMainForm form(std::move(options));
   prompt.SetCaptionWindow(&form);
   app.OnException = [&form](tessra::TExceptionHandler&, const QString& message) {
     form.ApplicationEvents1Exception(message);
   };
-  for (const QString& problem : problems) {
-    form.AddErrorLine(problem);
-  }
-  tessra::ReportFirstPaint(form);
-  form.show();
-  form.activateWindow();
-  // Without a window manager the window may never be told it is active; the
-  // start-up action runs once either way.
-  QTimer::singleShot(0, &form, [&form] { form.FormActivate(); });
-
-  if (parser.isSet(commandLine.Screenshot)) {
-    const QString file = parser.value(commandLine.Screenshot);
-    QTimer::singleShot(parser.value(commandLine.ScreenshotDelay).toInt(), &form, [&form, file] {
-      QDir().mkpath(QFileInfo(file).absolutePath());
-      form.grab().save(file);
-    });
-  }
+  ShowWindow(form, problems);
+  ScheduleScreenshot(commandLine, form);
   const int result = QApplication::exec();
   app.OnException = nullptr;
   return result;
