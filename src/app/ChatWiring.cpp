@@ -223,7 +223,7 @@ void TChatWiring::Wire() {
   links.ShowReference = [this](const QString& text) { ShowReferenceText(text); };
   links.ShowMessage = [this](const QString& text) { Form.Prompt.Information(&Form, text); };
   LinkDispatcher->ItemDb = [this] { return Form.UserSettings.ItemDb; };
-  Form.OutputMemo->OnMouseUp = [this](TCustomChatConsole*, Qt::MouseButton button,
+  Form.OutputMemo->OnMouseUp = [this](TChatConsole*, Qt::MouseButton button,
                                       Qt::KeyboardModifiers modifiers, int x, int y) {
     LinkDispatcher->MouseUp(button, modifiers, x, y, Form.OutputMemo->LinkInformation());
   };

@@ -417,7 +417,7 @@ void TMainForm::WireActions() {
       UpdateEditActions();
     }
   });
-  OutputMemo->OnSelect = [this](TCustomChatConsole*, const QString& selectedText) {
+  OutputMemo->OnSelect = [this](TChatConsole*, const QString& selectedText) {
     QGuiApplication::clipboard()->setText(selectedText);
     if (InputEdit->hasFocus()) {
       MainActions->PasteAction->setEnabled(true);

@@ -31,8 +31,8 @@ const QColor kHighlight(0, 0, 200);
 
 class TTestConsole : public TChatConsole {
 public:
+  using TChatConsole::BlinkTimerFired;
   using TChatConsole::TChatConsole;
-  using TCustomChatConsole::BlinkTimerFired;
 };
 
 // A console of a fixed size with plain black on white colours and a known highlight.
@@ -660,7 +660,7 @@ TEST_F(ChatConsoleTest, TheScrollBarMapsOffsetsFromTheBottom) {
 
 TEST_F(ChatConsoleTest, OnTextAddedReportsEachBatchOnce) {
   std::vector<std::pair<int, bool>> events;
-  Console->OnTextAdded = [&](TCustomChatConsole* sender, int count, bool scrolledUp) {
+  Console->OnTextAdded = [&](TChatConsole* sender, int count, bool scrolledUp) {
     EXPECT_EQ(sender, Console.get());
     events.emplace_back(count, scrolledUp);
   };
@@ -685,7 +685,7 @@ TEST_F(ChatConsoleTest, ADragAcrossLinesCopiesTheSelectedRowsOldestFirst) {
   TMessageNode* last = Console->AddLine(QStringLiteral("zeta eta theta"));
   Paint();
   std::vector<QString> selections;
-  Console->OnSelect = [&](TCustomChatConsole*, const QString& text) { selections.push_back(text); };
+  Console->OnSelect = [&](TChatConsole*, const QString& text) { selections.push_back(text); };
 
   const QPoint from(TextX(first, QStringLiteral("beta")) + 3, LineTop(first) + 4);
   const QPoint to(TextX(last, QStringLiteral("eta")) + 3, LineTop(last) + 4);
@@ -721,7 +721,7 @@ TEST_F(ChatConsoleTest, WrappedRowsOfOneSourceRowCopyAsOneRowAndBreaksSplitRows)
   ASSERT_GE(line->RowHeights.size(), 3);
   Paint();
   std::vector<QString> selections;
-  Console->OnSelect = [&](TCustomChatConsole*, const QString& text) { selections.push_back(text); };
+  Console->OnSelect = [&](TChatConsole*, const QString& text) { selections.push_back(text); };
   Press(QPoint(1, LineTop(line) - 3));
   Move(QPoint(399, View()->height() - 1));
   Release(QPoint(399, View()->height() - 1));
@@ -736,7 +736,7 @@ protected:
     ChatConsoleTest::SetUp();
     Console->SetIndentType(itNone);
     Console->setToolTip(QStringLiteral("console hint"));
-    Console->OnLink = [this](TCustomChatConsole*, const QString& name, const QString& params,
+    Console->OnLink = [this](TChatConsole*, const QString& name, const QString& params,
                              const QString& hint) {
       Links.push_back(name + QLatin1Char('|') + params + QLatin1Char('|') + hint);
     };
@@ -806,7 +806,7 @@ TEST_F(ChatConsoleLinkTest, HoverSwitchesToTheHoverFont) {
 TEST_F(ChatConsoleLinkTest, AClickActivatesTheLinkButAClickEndingADragDoesNot) {
   TMessageNode* line = AddLinkLine();
   int clicks = 0;
-  Console->OnClick = [&](TCustomChatConsole*) { ++clicks; };
+  Console->OnClick = [&](TChatConsole*) { ++clicks; };
   Move(OverLink(line));
   QTest::mouseClick(View(), Qt::LeftButton, {}, OverLink(line));
   EXPECT_EQ(Links, (std::vector<QString>{QStringLiteral("charlink|Bob|Talk to Bob")}));
