@@ -398,6 +398,19 @@ TEST_F(ChatConsoleTest, RuleTakesTwoPixelsAndIsDrawnInTheTextColour) {
   EXPECT_EQ(CountColor(image, kInk, QRect(0, ruleY + 1, 400, 1)), 0);
 }
 
+// Painting draws the layout that was measured: a rule right after a break is drawn on the row the
+// break began, and the line keeps the height it was measured with.
+TEST_F(ChatConsoleTest, ARuleAfterABreakIsDrawnWhereItWasMeasured) {
+  Console->SetIndentType(itNone);
+  TMessageNode* line = Console->AddLine(QStringLiteral("above<br><hr>"));
+  ASSERT_EQ(line->RowHeights.size(), 2);
+  const int height = line->Height;
+  const QImage image = Grab();
+  EXPECT_EQ(line->Height, height);
+  const int ruleY = LineTop(line) + line->RowHeights[0];
+  EXPECT_EQ(image.pixelColor(Console->LeftMargin() + 1, ruleY), kInk);
+}
+
 TEST_F(ChatConsoleTest, TextIsDrawnInItsFontColourAndEveryOtherPixelIsBackground) {
   Console->AddLine(QStringLiteral("<font color=#FF0000>red words</font> plain"));
   const QImage image = Grab();
