@@ -28,6 +28,7 @@ private:
   };
 
   void Place(std::size_t index);
+  void Apply(std::size_t index);
   void PlaceText(std::size_t index);
   void PlaceImage(std::size_t index);
   void PlaceColumn(std::size_t index);
@@ -96,13 +97,34 @@ TLineLayoutResult TLineLayouter::Run() {
 }
 
 void TLineLayouter::Place(std::size_t index) {
-  const TNodeElement& element = Elements[index];
-  switch (element.Kind) {
+  switch (Elements[index].Kind) {
   case ekText:
   case ekSpace:
   case ekTimestamp:
     PlaceText(index);
     break;
+  case ekImage:
+    PlaceImage(index);
+    break;
+  case ekColumn:
+    PlaceColumn(index);
+    break;
+  case ekRule:
+    PlaceRule(index);
+    break;
+  case ekBreak:
+    NewRow();
+    break;
+  default:
+    Apply(index);
+    break;
+  }
+}
+
+// The elements that take no place but change how the rest is placed and drawn.
+void TLineLayouter::Apply(std::size_t index) {
+  const TNodeElement& element = Elements[index];
+  switch (element.Kind) {
   case ekStyleOn:
   case ekStyleOff:
     ApplyStyle(element);
@@ -116,9 +138,6 @@ void TLineLayouter::Place(std::size_t index) {
       Indent = IndentStack.back();
       IndentStack.pop_back();
     }
-    break;
-  case ekBreak:
-    NewRow();
     break;
   case ekLinkStart:
     StartLink(index);
@@ -138,15 +157,6 @@ void TLineLayouter::Place(std::size_t index) {
     CanvasStack.push_back(Canvas);
     ApplyChatFont(Options.PreFont);
     Pre = true;
-    break;
-  case ekImage:
-    PlaceImage(index);
-    break;
-  case ekColumn:
-    PlaceColumn(index);
-    break;
-  case ekRule:
-    PlaceRule(index);
     break;
   default:
     break;

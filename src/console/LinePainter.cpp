@@ -156,34 +156,43 @@ void TLinePainter::DrawText(QPainter& painter, const TMessageNode& line,
       text += layout.Boxes[std::size_t(i)].Text;
     }
   }
-  const QFont& font = layout.Fonts[std::size_t(run.Font)];
   const int x = first.Rect.x();
   const int width = last.Rect.x() + last.Rect.width() - x;
-  TPreparedRun& prepared = Runs[std::make_pair(&line, first.Element)];
-  if (prepared.Generation == 0 || prepared.Text != text || prepared.Font != font ||
-      prepared.Width != width) {
-    prepared.Text = text;
-    prepared.Font = font;
-    prepared.Width = width;
-    // The layout adds up each word's width rounded to whole pixels, while the run's glyphs
-    // advance by fractions; over a long run the two drift apart and the run would reach into (or
-    // leave a gap before) what the layout placed after it. Spreading the difference over the
-    // letters makes the run exactly as wide as the layout says.
-    prepared.DrawFont = font;
-    const qreal exact = QFontMetricsF(font, style.Device).horizontalAdvance(text);
-    if (text.size() > 1 && std::abs(exact - width) > 0.25) {
-      prepared.DrawFont.setLetterSpacing(QFont::AbsoluteSpacing,
-                                         (width - exact) / static_cast<qreal>(text.size()));
-    }
-    prepared.Static = QStaticText(text);
-    prepared.Static.setTextFormat(Qt::PlainText);
-    prepared.Static.setPerformanceHint(QStaticText::AggressiveCaching);
-    prepared.Static.prepare(painter.transform(), prepared.DrawFont);
-  }
-  prepared.Generation = Generation;
+  const TPreparedRun& prepared = Prepare(painter, std::make_pair(&line, first.Element), text,
+                                         layout.Fonts[std::size_t(run.Font)], width, style);
   painter.setFont(prepared.DrawFont);
   painter.setPen(color);
   painter.drawStaticText(QPointF(x, top + run.Baseline - run.Ascent), prepared.Static);
+}
+
+const TLinePainter::TPreparedRun& TLinePainter::Prepare(QPainter& painter, TRunKey key,
+                                                        const QString& text, const QFont& font,
+                                                        int width, const TLinePaintStyle& style) {
+  TPreparedRun& prepared = Runs[key];
+  const bool ready = prepared.Generation != 0 && prepared.Text == text && prepared.Font == font &&
+                     prepared.Width == width;
+  prepared.Generation = Generation;
+  if (ready) {
+    return prepared;
+  }
+  prepared.Text = text;
+  prepared.Font = font;
+  prepared.Width = width;
+  // The layout adds up each word's width rounded to whole pixels, while the run's glyphs advance
+  // by fractions; over a long run the two drift apart and the run would reach into (or leave a
+  // gap before) what the layout placed after it. Spreading the difference over the letters
+  // makes the run exactly as wide as the layout says.
+  prepared.DrawFont = font;
+  const qreal exact = QFontMetricsF(font, style.Device).horizontalAdvance(text);
+  if (text.size() > 1 && std::abs(exact - width) > 0.25) {
+    prepared.DrawFont.setLetterSpacing(QFont::AbsoluteSpacing,
+                                       (width - exact) / static_cast<qreal>(text.size()));
+  }
+  prepared.Static = QStaticText(text);
+  prepared.Static.setTextFormat(Qt::PlainText);
+  prepared.Static.setPerformanceHint(QStaticText::AggressiveCaching);
+  prepared.Static.prepare(painter.transform(), prepared.DrawFont);
+  return prepared;
 }
 
 } // namespace tessra

@@ -43,6 +43,7 @@ public:
   void Forget(const TMessageNode* line);
 
 private:
+  using TRunKey = std::pair<const TMessageNode*, int>; // the line, the run's first element
   // A run of words prepared for drawing.
   struct TPreparedRun {
     QString Text;
@@ -50,7 +51,7 @@ private:
     int Width = 0;
     QFont DrawFont; // Font, spaced so that the run is exactly Width wide
     QStaticText Static;
-    unsigned Generation = 0;
+    unsigned Generation = 0; // the last paint that drew it
   };
 
   void PaintFills(QPainter& painter, const TMessageNode& line, const TLineLayoutResult& layout,
@@ -63,7 +64,11 @@ private:
                 const TLayoutRun& run, std::pair<int, int> boxes, int top, QColor color,
                 const TLinePaintStyle& style);
 
-  QHash<std::pair<const TMessageNode*, int>, TPreparedRun> Runs;
+  // The prepared run at `key`, made again when its text, font or width changed.
+  const TPreparedRun& Prepare(QPainter& painter, TRunKey key, const QString& text,
+                              const QFont& font, int width, const TLinePaintStyle& style);
+
+  QHash<TRunKey, TPreparedRun> Runs;
   unsigned Generation = 0;
 };
 
