@@ -71,12 +71,12 @@ private:
   std::vector<int> BoxAscents; // the font ascent of each box, for its baseline
   std::vector<int> BoxFonts;   // the font of each text box, -1 for others
   std::vector<int> BoxLinks;   // the link each box lies in, -1 for none
-  bool Pre = false;
-  int Indent = 0;
-  int RowStart = 0;
-  int X = 0;
-  int R = 0;
-  std::size_t Index = 0;
+  bool Pre = false;            // inside PRE: wrapped rows start where the row before started
+  int Indent = 0;              // where a wrapped row starts
+  int RowStart = 0;            // where the current row started
+  int X = 0;                   // the pen
+  int R = 0;                   // the current row
+  std::size_t Index = 0;       // the element being placed
 };
 
 TLineLayoutResult TLineLayouter::Run() {
