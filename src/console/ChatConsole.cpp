@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -386,8 +387,8 @@ void TChatConsole::SmoothStep() {
   }
 }
 
-// The offset a scroll bar action asks for, or -1 for none.
-int TChatConsole::ScrollBarTarget(int action) const {
+// The offset a scroll bar action asks for, unclamped; none for actions the console leaves alone.
+std::optional<int> TChatConsole::ScrollBarTarget(int action) const {
   const int row = DefaultRowHeight();
   const int page = viewport()->height();
   const int offset = Scroller.Offset();
@@ -406,11 +407,11 @@ int TChatConsole::ScrollBarTarget(int action) const {
     return 0;
   case QAbstractSlider::SliderMove:
     if (verticalScrollBar()->isSliderDown()) {
-      return -1; // thumb dragging is handled by ScrollBarMoved
+      return std::nullopt; // thumb dragging is handled by ScrollBarMoved
     }
     return Scroller.Maximum() - verticalScrollBar()->sliderPosition();
   default:
-    return -1;
+    return std::nullopt;
   }
 }
 
@@ -418,11 +419,11 @@ void TChatConsole::ScrollBarAction(int action) {
   if (SyncingScrollBar) {
     return;
   }
-  const int offset = ScrollBarTarget(action);
-  if (offset == -1) {
+  const std::optional<int> offset = ScrollBarTarget(action);
+  if (!offset) {
     return;
   }
-  ScrollTo(std::clamp(offset, 0, Scroller.Maximum()));
+  ScrollTo(std::clamp(*offset, 0, Scroller.Maximum()));
   SyncingScrollBar = true;
   verticalScrollBar()->setSliderPosition(Scroller.Maximum() - ScrollPosition());
   SyncingScrollBar = false;

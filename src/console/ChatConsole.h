@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QAbstractScrollArea>
@@ -187,7 +188,7 @@ private:
   void ActivateHoveredLink();
   void ScrollBarAction(int action);
   void ScrollBarMoved(int position);
-  int ScrollBarTarget(int action) const;
+  std::optional<int> ScrollBarTarget(int action) const;
 
   TConsoleLines Lines;
 

@@ -666,6 +666,10 @@ TEST_F(ChatConsoleTest, TheScrollBarMapsOffsetsFromTheBottom) {
   EXPECT_EQ(Console->CurrentOffset(), 0);
   Console->ScrollBy(-50);
   EXPECT_EQ(Console->CurrentOffset(), 0);
+  // A step down from less than a row above the bottom lands on the bottom.
+  Console->ScrollTo(Console->DefaultRowHeight() - 1);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(Console->CurrentOffset(), 0);
 
   Console->Clear();
   EXPECT_FALSE(bar->isEnabled());
