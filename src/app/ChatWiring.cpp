@@ -211,7 +211,7 @@ void TChatWiring::WireLinks() {
 
 void TChatWiring::WireConsole() {
   TChatConsole& console = *Parts.Widgets.OutputMemo;
-  console.OnMouseUp = [this, &console](TCustomChatConsole*, Qt::MouseButton button,
+  console.OnMouseUp = [this, &console](TChatConsole*, Qt::MouseButton button,
                                        Qt::KeyboardModifiers modifiers, int x, int y) {
     LinkDispatcher->MouseUp(button, modifiers, x, y, console.LinkInformation());
   };

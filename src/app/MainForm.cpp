@@ -484,7 +484,7 @@ void TMainForm::WireInput() {
       UpdateEditActions();
     }
   });
-  Widgets.OutputMemo->OnSelect = [this](TCustomChatConsole*, const QString& selectedText) {
+  Widgets.OutputMemo->OnSelect = [this](TChatConsole*, const QString& selectedText) {
     QGuiApplication::clipboard()->setText(selectedText);
     if (Widgets.InputEdit->hasFocus()) {
       MainActions->PasteAction->setEnabled(true);

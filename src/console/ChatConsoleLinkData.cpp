@@ -11,17 +11,6 @@ TLinkData::TLinkData(std::function<void()> changed) : Changed(std::move(changed)
   LinkHoverFont.Font.setUnderline(true);
 }
 
-void TLinkData::Assign(const TLinkData& other) {
-  if (&other == this) {
-    return;
-  }
-  LinkFont = other.LinkFont;
-  LinkHoverFont = other.LinkHoverFont;
-  if (Changed) {
-    Changed();
-  }
-}
-
 void TLinkData::SetFont(const TChatFont& font) {
   LinkFont = font;
   if (Changed) {

@@ -14,9 +14,6 @@ public:
   TLinkData(const TLinkData&) = delete;
   TLinkData& operator=(const TLinkData&) = delete;
 
-  // Copies the two fonts (not the effect flags).
-  void Assign(const TLinkData& other);
-
   // The font of a link (Effect on); without a colour of its own a link keeps the surrounding
   // colour.
   const TChatFont& Font() const { return LinkFont; }

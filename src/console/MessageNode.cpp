@@ -109,36 +109,30 @@ QString TMessageNode::Copied(std::uint32_t offset, std::uint32_t length) const {
   return text;
 }
 
+namespace {
+
+bool IsLatin1(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() > 0xFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t LengthOf(const QString& text) {
+  return static_cast<std::uint32_t>(
+      std::min<qsizetype>(text.size(), std::numeric_limits<std::uint32_t>::max()));
+}
+
+} // namespace
+
 void TMessageNode::Assign(const std::vector<TMessageElement>& parsed) {
   Items.clear();
   Side.clear();
   Texts.clear();
-
-  // Size the text store once; sharing only makes it smaller.
-  qsizetype textSize = 0;
-  Wide = false;
-  const auto latin1 = [](const QString& text) {
-    for (QChar c : text) {
-      if (c.unicode() > 0xFF) {
-        return false;
-      }
-    }
-    return true;
-  };
-  for (const TMessageElement& element : parsed) {
-    textSize += element.Text.size() + element.Params().size() + element.Hint().size();
-    if (!Wide && !(latin1(element.Text) && latin1(element.Params()) && latin1(element.Hint()))) {
-      Wide = true;
-    }
-  }
-  Texts.reserve(textSize * (Wide ? 2 : 1));
+  ReserveTexts(parsed);
   Items.reserve(parsed.size());
-
-  const auto length = [](const QString& text) {
-    return static_cast<std::uint32_t>(
-        std::min<qsizetype>(text.size(), std::numeric_limits<std::uint32_t>::max()));
-  };
-
   for (const TMessageElement& element : parsed) {
     TNodeElement item;
     item.Kind = element.Kind;
@@ -146,59 +140,20 @@ void TMessageNode::Assign(const std::vector<TMessageElement>& parsed) {
                                            (element.Blink ? TNodeElement::kBlink : 0) |
                                            (element.NoSelect ? TNodeElement::kNoSelect : 0));
     switch (element.Kind) {
-    case ekText: {
-      // A long word goes into pieces, so that it can break across rows where it is wider than
-      // the console; every piece after the first is joined to the one before it.
-      const QString text = EscapeControlCharacters(element.Text);
-      qsizetype at = 0;
-      do {
-        const qsizetype piece = PieceLength(text, at);
-        TNodeElement part = item;
-        part.Data = Store(QStringView(text).mid(at, piece));
-        part.Length = static_cast<std::uint16_t>(piece);
-        if (at > 0) {
-          part.Flags |= TNodeElement::kJoined;
-        }
-        at += piece;
-        if (at < text.size()) {
-          Items.push_back(part);
-        } else {
-          item = part;
-        }
-      } while (at < text.size());
+    case ekText:
+      AddTextPieces(item, element.Text);
       break;
-    }
     case ekImage:
     case ekColumn:
     case ekRule:
       item.Data = static_cast<std::uint32_t>(element.Value);
       break;
-    case ekLinkStart: {
-      item.Data = static_cast<std::uint32_t>(Side.size());
-      const QString& params = element.Params();
-      const QString& hint = element.Hint();
-      const bool derived = !hint.isEmpty() && hint == DerivedUrlHint(params);
-      const std::uint32_t nameAt = Store(element.Text);
-      const std::uint32_t paramsAt = Store(params);
-      const std::uint32_t hintAt = derived ? 0 : Store(hint);
-      std::uint32_t flags = 0;
-      flags |= element.NotURL ? kLinkNotURL : 0;
-      flags |= element.Effect ? kLinkEffect : 0;
-      flags |= element.HoverEffect ? kLinkHoverEffect : 0;
-      flags |= derived ? kLinkDerivedHint : 0;
-      Side.insert(Side.end(), {nameAt, length(element.Text), paramsAt, length(params), hintAt,
-                               derived ? 0u : length(hint), flags});
+    case ekLinkStart:
+      item.Data = AddLink(element);
       break;
-    }
-    case ekFontStart: {
-      item.Data = static_cast<std::uint32_t>(Side.size());
-      const std::uint32_t faceAt = Store(element.Text);
-      Side.insert(Side.end(),
-                  {faceAt, length(element.Text), static_cast<std::uint32_t>(element.Value),
-                   static_cast<std::uint32_t>(element.SizeStep), PackColor(element.Color),
-                   PackColor(element.Background)});
+    case ekFontStart:
+      item.Data = AddFont(element);
       break;
-    }
     default:
       break;
     }
@@ -208,6 +163,71 @@ void TMessageNode::Assign(const std::vector<TMessageElement>& parsed) {
   Side.shrink_to_fit();
   Items.shrink_to_fit();
   ResetLayout();
+}
+
+void TMessageNode::ReserveTexts(const std::vector<TMessageElement>& parsed) {
+  // Size the text store once; sharing only makes it smaller.
+  qsizetype textSize = 0;
+  Wide = false;
+  for (const TMessageElement& element : parsed) {
+    textSize += element.Text.size() + element.Params().size() + element.Hint().size();
+    if (!Wide &&
+        !(IsLatin1(element.Text) && IsLatin1(element.Params()) && IsLatin1(element.Hint()))) {
+      Wide = true;
+    }
+  }
+  Texts.reserve(textSize * (Wide ? 2 : 1));
+}
+
+void TMessageNode::AddTextPieces(TNodeElement& item, const QString& source) {
+  // A long word goes into pieces, so that it can break across rows where it is wider than the
+  // console; every piece after the first is joined to the one before it. The last piece is left
+  // in `item` for the caller to add.
+  const QString text = EscapeControlCharacters(source);
+  qsizetype at = 0;
+  do {
+    const qsizetype piece = PieceLength(text, at);
+    TNodeElement part = item;
+    part.Data = Store(QStringView(text).mid(at, piece));
+    part.Length = static_cast<std::uint16_t>(piece);
+    if (at > 0) {
+      part.Flags |= TNodeElement::kJoined;
+    }
+    at += piece;
+    if (at < text.size()) {
+      Items.push_back(part);
+    } else {
+      item = part;
+    }
+  } while (at < text.size());
+}
+
+std::uint32_t TMessageNode::AddLink(const TMessageElement& element) {
+  const auto at = static_cast<std::uint32_t>(Side.size());
+  const QString& params = element.Params();
+  const QString& hint = element.Hint();
+  const bool derived = !hint.isEmpty() && hint == DerivedUrlHint(params);
+  const std::uint32_t nameAt = Store(element.Text);
+  const std::uint32_t paramsAt = Store(params);
+  const std::uint32_t hintAt = derived ? 0 : Store(hint);
+  std::uint32_t flags = 0;
+  flags |= element.NotURL ? kLinkNotURL : 0;
+  flags |= element.Effect ? kLinkEffect : 0;
+  flags |= element.HoverEffect ? kLinkHoverEffect : 0;
+  flags |= derived ? kLinkDerivedHint : 0;
+  Side.insert(Side.end(), {nameAt, LengthOf(element.Text), paramsAt, LengthOf(params), hintAt,
+                           derived ? 0u : LengthOf(hint), flags});
+  return at;
+}
+
+std::uint32_t TMessageNode::AddFont(const TMessageElement& element) {
+  const auto at = static_cast<std::uint32_t>(Side.size());
+  const std::uint32_t faceAt = Store(element.Text);
+  Side.insert(Side.end(),
+              {faceAt, LengthOf(element.Text), static_cast<std::uint32_t>(element.Value),
+               static_cast<std::uint32_t>(element.SizeStep), PackColor(element.Color),
+               PackColor(element.Background)});
+  return at;
 }
 
 QString TMessageNode::ElementText(const TNodeElement& element) const {

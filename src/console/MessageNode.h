@@ -116,6 +116,13 @@ private:
   std::uint32_t Store(QStringView text);
   QString Stored(std::uint32_t offset, std::uint32_t length) const; // shares the store
   QString Copied(std::uint32_t offset, std::uint32_t length) const; // a copy of its own
+  // Reserves the text store for the texts of `parsed` and picks its width.
+  void ReserveTexts(const std::vector<TMessageElement>& parsed);
+  // Stores the text of an ekText element, adding all its pieces but the last to Items.
+  void AddTextPieces(TNodeElement& item, const QString& text);
+  // Store the side table words of a link or a font; return where they start.
+  std::uint32_t AddLink(const TMessageElement& element);
+  std::uint32_t AddFont(const TMessageElement& element);
 
   // Side table words of a link: name offset, name length, params offset, params length, hint
   // offset, hint length, flags. Of a font: face offset, face length, size, step, colour,

@@ -56,7 +56,7 @@ protected:
     };
     Urls.OnRefused = [this](TSafeUrl*, const QString& line) { Refused.push_back(line); };
     Console->SetUrlOpener([this](const QUrl& url) { return Urls.Open(url); });
-    Console->OnMouseUp = [this](TCustomChatConsole*, Qt::MouseButton button,
+    Console->OnMouseUp = [this](TChatConsole*, Qt::MouseButton button,
                                 Qt::KeyboardModifiers modifiers, int x, int y) {
       Dispatcher.MouseUp(button, modifiers, x, y, Console->LinkInformation());
     };

@@ -31,8 +31,8 @@ const QColor kHighlight(0, 0, 200);
 
 class TTestConsole : public TChatConsole {
 public:
+  using TChatConsole::BlinkTimerFired;
   using TChatConsole::TChatConsole;
-  using TCustomChatConsole::BlinkTimerFired;
 };
 
 // A console of a fixed size with plain black on white colours and a known highlight.
@@ -398,6 +398,19 @@ TEST_F(ChatConsoleTest, RuleTakesTwoPixelsAndIsDrawnInTheTextColour) {
   EXPECT_EQ(CountColor(image, kInk, QRect(0, ruleY + 1, 400, 1)), 0);
 }
 
+// Painting draws the layout that was measured: a rule right after a break is drawn on the row the
+// break began, and the line keeps the height it was measured with.
+TEST_F(ChatConsoleTest, ARuleAfterABreakIsDrawnWhereItWasMeasured) {
+  Console->SetIndentType(itNone);
+  TMessageNode* line = Console->AddLine(QStringLiteral("above<br><hr>"));
+  ASSERT_EQ(line->RowHeights.size(), 2);
+  const int height = line->Height;
+  const QImage image = Grab();
+  EXPECT_EQ(line->Height, height);
+  const int ruleY = LineTop(line) + line->RowHeights[0];
+  EXPECT_EQ(image.pixelColor(Console->LeftMargin() + 1, ruleY), kInk);
+}
+
 TEST_F(ChatConsoleTest, TextIsDrawnInItsFontColourAndEveryOtherPixelIsBackground) {
   Console->AddLine(QStringLiteral("<font color=#FF0000>red words</font> plain"));
   const QImage image = Grab();
@@ -653,6 +666,10 @@ TEST_F(ChatConsoleTest, TheScrollBarMapsOffsetsFromTheBottom) {
   EXPECT_EQ(Console->CurrentOffset(), 0);
   Console->ScrollBy(-50);
   EXPECT_EQ(Console->CurrentOffset(), 0);
+  // A step down from less than a row above the bottom lands on the bottom.
+  Console->ScrollTo(Console->DefaultRowHeight() - 1);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(Console->CurrentOffset(), 0);
 
   Console->Clear();
   EXPECT_FALSE(bar->isEnabled());
@@ -660,7 +677,7 @@ TEST_F(ChatConsoleTest, TheScrollBarMapsOffsetsFromTheBottom) {
 
 TEST_F(ChatConsoleTest, OnTextAddedReportsEachBatchOnce) {
   std::vector<std::pair<int, bool>> events;
-  Console->OnTextAdded = [&](TCustomChatConsole* sender, int count, bool scrolledUp) {
+  Console->OnTextAdded = [&](TChatConsole* sender, int count, bool scrolledUp) {
     EXPECT_EQ(sender, Console.get());
     events.emplace_back(count, scrolledUp);
   };
@@ -685,7 +702,7 @@ TEST_F(ChatConsoleTest, ADragAcrossLinesCopiesTheSelectedRowsOldestFirst) {
   TMessageNode* last = Console->AddLine(QStringLiteral("zeta eta theta"));
   Paint();
   std::vector<QString> selections;
-  Console->OnSelect = [&](TCustomChatConsole*, const QString& text) { selections.push_back(text); };
+  Console->OnSelect = [&](TChatConsole*, const QString& text) { selections.push_back(text); };
 
   const QPoint from(TextX(first, QStringLiteral("beta")) + 3, LineTop(first) + 4);
   const QPoint to(TextX(last, QStringLiteral("eta")) + 3, LineTop(last) + 4);
@@ -721,7 +738,7 @@ TEST_F(ChatConsoleTest, WrappedRowsOfOneSourceRowCopyAsOneRowAndBreaksSplitRows)
   ASSERT_GE(line->RowHeights.size(), 3);
   Paint();
   std::vector<QString> selections;
-  Console->OnSelect = [&](TCustomChatConsole*, const QString& text) { selections.push_back(text); };
+  Console->OnSelect = [&](TChatConsole*, const QString& text) { selections.push_back(text); };
   Press(QPoint(1, LineTop(line) - 3));
   Move(QPoint(399, View()->height() - 1));
   Release(QPoint(399, View()->height() - 1));
@@ -736,7 +753,7 @@ protected:
     ChatConsoleTest::SetUp();
     Console->SetIndentType(itNone);
     Console->setToolTip(QStringLiteral("console hint"));
-    Console->OnLink = [this](TCustomChatConsole*, const QString& name, const QString& params,
+    Console->OnLink = [this](TChatConsole*, const QString& name, const QString& params,
                              const QString& hint) {
       Links.push_back(name + QLatin1Char('|') + params + QLatin1Char('|') + hint);
     };
@@ -806,7 +823,7 @@ TEST_F(ChatConsoleLinkTest, HoverSwitchesToTheHoverFont) {
 TEST_F(ChatConsoleLinkTest, AClickActivatesTheLinkButAClickEndingADragDoesNot) {
   TMessageNode* line = AddLinkLine();
   int clicks = 0;
-  Console->OnClick = [&](TCustomChatConsole*) { ++clicks; };
+  Console->OnClick = [&](TChatConsole*) { ++clicks; };
   Move(OverLink(line));
   QTest::mouseClick(View(), Qt::LeftButton, {}, OverLink(line));
   EXPECT_EQ(Links, (std::vector<QString>{QStringLiteral("charlink|Bob|Talk to Bob")}));
