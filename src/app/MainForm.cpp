@@ -97,7 +97,7 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
         OutputMemo->AddLine(markup, nullptr, parseUrls);
       },
       *LogWriter, static_cast<TGroupPanelView&>(Wiring->Groups()));
-  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this);
+  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this, Options.Vault);
   ConnLifecycle =
       std::make_unique<TConnectionLifecycle>(static_cast<TConnectionLifecycle::TEngine&>(*this),
                                              static_cast<TConnectionLifecycle::TView&>(*this),
@@ -110,6 +110,7 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
   Away = std::make_unique<TAwayWiring>(*this, Prompt, Options.Registry.get());
   // The away options apply the auto-away timer at once.
   OptionsHost->OnUpdateAwayTimer = [this] { Away->System().UpdateAwayTimer(); };
+  OptionsHost->OnApplied = [this] { Logins->KeepPasswords(); };
   FormCreate();
 }
 
@@ -767,6 +768,7 @@ TSettingsHooks TMainForm::SettingsHooks() {
     s.SocksUser = proxy.User;
     s.SocksPass = proxy.Pass;
   };
+  hooks.MarkKeptPasswords = [this](TSettings& s) { Logins->MarkKeptPasswords(s); };
   return hooks;
 }
 
@@ -795,6 +797,7 @@ void TMainForm::FormCreate() {
   if (Options.Registry) {
     LoadSettings(*Options.Registry, UserSettings, SettingsHooks());
   }
+  Logins->KeepSavedPasswords();
   OptionsHost->ApplyChatWindow();
   // Auto-away counts idle time from now, and only once the settings say whether it is on.
   Away->System().UpdateAwayTimer();

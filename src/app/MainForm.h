@@ -19,6 +19,7 @@
 #include "app/MainActions.h"
 #include "app/MainOptionsHost.h"
 #include "engine/VeyraChat.h"
+#include "keyring/PasswordVault.h"
 #include "settings/LoginManager.h"
 #include "settings/Prompt.h"
 #include "settings/Registry.h"
@@ -76,6 +77,9 @@ public:
     // The clock of the engine and the connection lifecycle; null for the real one. Must outlive
     // the window.
     const TTickSource* Ticks = nullptr;
+    // Keeps the saved passwords out of the settings store (the desktop's keyring); null keeps
+    // them in the store. Must outlive the window.
+    TPasswordVault* Vault = nullptr;
   };
 
   explicit TMainForm(TOptions options, QWidget* parent = nullptr);

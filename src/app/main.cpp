@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "common/ChatException.h"
 #include "demo/DemoMode.h"
+#include "keyring/KeychainVault.h"
 #include "settings/CharSelForm.h"
 #include "settings/MessageBoxPrompt.h"
 #include "settings/SettingsLocation.h"
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
   // Declared before the window, so that it outlives it: the window saves
   // into the demo's store and says goodbye to the demo's server.
   std::unique_ptr<tessra::TDemoMode> demoMode;
+  // The desktop's keyring for the saved passwords; the demo keeps its made-up ones in its own
+  // settings file rather than in the user's keyring.
+  std::unique_ptr<tessra::TKeychainVault> vault;
   if (parser.isSet(commandLine.Demo)) {
     try {
       demoMode = std::make_unique<tessra::TDemoMode>();
@@ -151,6 +155,8 @@ int main(int argc, char** argv) {
   } else {
     options.Registry = tessra::CreateUserRegistry(
         [&problems](const QString& message) { problems.append(message); });
+    vault = std::make_unique<tessra::TKeychainVault>(QStringLiteral("Tessra"));
+    options.Vault = vault.get();
     QString key = parser.value(commandLine.ServerKey);
     if (key.isEmpty()) {
       key = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_SERVER_KEY"));

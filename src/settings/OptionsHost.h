@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
 
   // The in-memory settings the pages edit.
   virtual TSettings& Settings() = 0;
+
+  // "Ok" has applied the pages (the saved passwords among them may have changed).
+  std::function<void()> OnApplied;
 
   // "Connection": the saved logins and the engine's dimensions.
   virtual const TLoginArray& Logins() const = 0;
