@@ -1,5 +1,9 @@
 #include "keyring/KeyringEnvironment.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -34,6 +38,11 @@ QByteArray BusConfig(const QString& socketDir) {
                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
 }
 
+// A test run that crashes must not leave a bus and a keyring daemon behind: they end with it.
+void EndWithThisProcess(QProcess& process) {
+  process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 } // namespace
 
 void TKeyringEnvironment::Fail(const QString& problem) {
@@ -66,6 +75,7 @@ bool TKeyringEnvironment::StartBus() {
     return false;
   }
   file.close();
+  EndWithThisProcess(Bus);
   Bus.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -113,6 +123,7 @@ bool TKeyringEnvironment::StartKeyring() {
   Keyring.setProcessChannelMode(QProcess::MergedChannels);
   // --unlock reads the login keyring's password from standard input, creating the keyring with
   // it when there is none yet.
+  EndWithThisProcess(Keyring);
   Keyring.start(QStringLiteral("gnome-keyring-daemon"),
                 {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                  QStringLiteral("--components=secrets"),
