@@ -111,6 +111,7 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
   // The away options apply the auto-away timer at once.
   OptionsHost->OnUpdateAwayTimer = [this] { Away->System().UpdateAwayTimer(); };
   OptionsHost->OnApplied = [this] { Logins->KeepPasswords(); };
+  OptionsHost->Passwords = &Logins->Passwords();
   FormCreate();
 }
 
