@@ -97,7 +97,7 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
         OutputMemo->AddLine(markup, nullptr, parseUrls);
       },
       *LogWriter, static_cast<TGroupPanelView&>(Wiring->Groups()));
-  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this, Options.Vault);
+  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this, Options.Vault.get());
   ConnLifecycle =
       std::make_unique<TConnectionLifecycle>(static_cast<TConnectionLifecycle::TEngine&>(*this),
                                              static_cast<TConnectionLifecycle::TView&>(*this),

@@ -78,8 +78,8 @@ public:
     // the window.
     const TTickSource* Ticks = nullptr;
     // Keeps the saved passwords out of the settings store (the desktop's keyring); null keeps
-    // them in the store. Must outlive the window.
-    TPasswordVault* Vault = nullptr;
+    // them in the store.
+    std::unique_ptr<TPasswordVault> Vault;
   };
 
   explicit TMainForm(TOptions options, QWidget* parent = nullptr);

@@ -139,9 +139,6 @@ int main(int argc, char** argv) {
   // Declared before the window, so that it outlives it: the window saves
   // into the demo's store and says goodbye to the demo's server.
   std::unique_ptr<tessra::TDemoMode> demoMode;
-  // The desktop's keyring for the saved passwords; the demo keeps its made-up ones in its own
-  // settings file rather than in the user's keyring.
-  std::unique_ptr<tessra::TKeychainVault> vault;
   if (parser.isSet(commandLine.Demo)) {
     try {
       demoMode = std::make_unique<tessra::TDemoMode>();
@@ -155,8 +152,9 @@ int main(int argc, char** argv) {
   } else {
     options.Registry = tessra::CreateUserRegistry(
         [&problems](const QString& message) { problems.append(message); });
-    vault = std::make_unique<tessra::TKeychainVault>(QStringLiteral("Tessra"));
-    options.Vault = vault.get();
+    // The desktop's keyring for the saved passwords (the demo keeps its made-up ones in its own
+    // settings file, away from the user's keyring).
+    options.Vault = std::make_unique<tessra::TKeychainVault>(QStringLiteral("Tessra"));
     QString key = parser.value(commandLine.ServerKey);
     if (key.isEmpty()) {
       key = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSRA_SERVER_KEY"));
