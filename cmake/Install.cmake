@@ -47,5 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # them no window opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The keyring library loads libsecret at run time to reach the desktop's keyring;
+# without it the saved passwords stay in the settings file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libsecret-1-0")
 include(CPack)

@@ -105,7 +105,7 @@ void TMainForm::MakeParts() {
   PartsView.LogWriter = LogWriter.get();
   ChatPresenter = MakePresenter();
   PartsView.Presenter = ChatPresenter.get();
-  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this);
+  Logins = std::make_unique<TLoginManager>(*Chat, UserSettings, Prompt, this, Options.Vault.get());
   PartsView.Logins = Logins.get();
   ConnLifecycle =
       std::make_unique<TConnectionLifecycle>(static_cast<TConnectionLifecycle::TEngine&>(*this),
@@ -117,6 +117,8 @@ void TMainForm::MakeParts() {
   PartsView.OptionsHost = OptionsHost.get();
   // The away options apply the auto-away timer at once.
   OptionsHost->OnUpdateAwayTimer = [this] { Away->System().UpdateAwayTimer(); };
+  OptionsHost->OnApplied = [this] { Logins->KeepPasswords(); };
+  OptionsHost->Passwords = &Logins->Passwords();
 }
 
 std::unique_ptr<TChatPresenter> TMainForm::MakePresenter() {
@@ -794,6 +796,7 @@ TSettingsHooks TMainForm::SettingsHooks() {
     s.SocksUser = proxy.User;
     s.SocksPass = proxy.Pass;
   };
+  hooks.MarkKeptPasswords = [this](TSettings& s) { Logins->MarkKeptPasswords(s); };
   return hooks;
 }
 
@@ -821,6 +824,7 @@ void TMainForm::FormCreate() {
   if (Options.Registry) {
     LoadSettings(*Options.Registry, UserSettings, SettingsHooks());
   }
+  Logins->KeepSavedPasswords();
   OptionsHost->ApplyChatWindow();
   // Auto-away counts idle time from now, and only once the settings say whether it is on.
   Away->System().UpdateAwayTimer();

@@ -18,6 +18,7 @@
 #include "app/MainOptionsHost.h"
 #include "app/MainWidgets.h"
 #include "engine/VeyraChat.h"
+#include "keyring/PasswordVault.h"
 #include "settings/LoginManager.h"
 #include "settings/Prompt.h"
 #include "settings/Registry.h"
@@ -65,6 +66,9 @@ public:
     // The clock of the engine and the connection lifecycle; null for the real one. Must outlive
     // the window.
     const TTickSource* Ticks = nullptr;
+    // Keeps the saved passwords out of the settings store (the desktop's keyring); null keeps
+    // them in the store.
+    std::unique_ptr<TPasswordVault> Vault;
   };
 
   explicit TMainForm(TOptions options, QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "common/ChatException.h"
 #include "demo/DemoMode.h"
+#include "keyring/KeychainVault.h"
 #include "settings/CharSelForm.h"
 #include "settings/MessageBoxPrompt.h"
 #include "settings/SettingsLocation.h"
@@ -204,6 +205,9 @@ int main(int argc, char** argv) {
                         << ", settings and chat logs in " << demoMode->Folder() << Qt::endl;
   } else {
     UseOwnSettings(commandLine, options, problems);
+    // The desktop's keyring for the saved passwords (the demo keeps its made-up ones in its own
+    // settings file, away from the user's keyring).
+    options.Vault = std::make_unique<tessra::TKeychainVault>(QStringLiteral("Tessra"));
   }
   ChooseWhoisHost(commandLine, options, problems);
 

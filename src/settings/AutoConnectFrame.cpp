@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "engine/BytesText.h"
+#include "keyring/PasswordKeeper.h"
 #include "settings/OptionsHost.h"
 
 namespace tessra {
@@ -122,6 +123,17 @@ void TAutoConnectFrame::SelectDimension(const QString& name) {
   }
 }
 
+void TAutoConnectFrame::PasswordArrived() {
+  if (PasswordEdit->isModified() || !PasswordEdit->text().isEmpty()) {
+    return;
+  }
+  const TSettings& s = Host.Settings();
+  const QString password = s.AutoLoginPassword.isEmpty()
+                               ? Utf8Text(Host.Logins().GetLoginPassword(s.LastUser))
+                               : s.AutoLoginPassword;
+  PasswordEdit->setText(password);
+}
+
 void TAutoConnectFrame::LoadOptions() {
   const TSettings& s = Host.Settings();
   const TLoginArray& logins = Host.Logins();
@@ -150,6 +162,9 @@ void TAutoConnectFrame::LoadOptions() {
   }
   if (!s.AutoLoginPassword.isEmpty()) {
     PasswordEdit->setText(s.AutoLoginPassword);
+  }
+  if (Host.Passwords != nullptr && Host.Passwords->PendingReads() > 0) {
+    connect(Host.Passwords, &TPasswordKeeper::Changed, this, [this] { PasswordArrived(); });
   }
 
   ReconnectCheck->setChecked(s.AutoReconnect);

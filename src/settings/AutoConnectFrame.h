@@ -48,6 +48,9 @@ private:
   void FillDimensions();
   // Selects the entry named name (letter case ignored), else the first one.
   void SelectDimension(const QString& name);
+  // A saved password read from the keyring after the page opened: shown as loading would have
+  // shown it, unless the user has typed into the box meanwhile.
+  void PasswordArrived();
 };
 
 } // namespace tessra

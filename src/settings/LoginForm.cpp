@@ -1,5 +1,7 @@
 #include "settings/LoginForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -12,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "engine/BytesText.h"
+#include "keyring/PasswordKeeper.h"
 #include "settings/EnterIsOk.h"
+#include "settings/LoginManager.h"
 #include "settings/ServerForm.h"
 #include "settings/ServersForm.h"
 
@@ -20,8 +24,10 @@ namespace tessra {
 
 TLoginForm::TLoginForm(QWidget* parent, const TLoginArray& logins, TDimensionList& dimensions,
                        TDimensionInfo*& current, const QString& lastUser,
-                       const QString& lastDimension, TPrompt& prompt)
-    : QDialog(parent), Logins(logins), DimensionList(dimensions), Current(current), Prompt(prompt) {
+                       const QString& lastDimension, TPrompt& prompt,
+                       const TPasswordKeeper* passwords)
+    : QDialog(parent), Logins(logins), DimensionList(dimensions), Current(current), Prompt(prompt),
+      Passwords(passwords) {
   setWindowTitle(QStringLiteral("Tessra+ Login"));
   auto* intro = new QLabel(QStringLiteral("User authentication is required to chat on Veyra.  "
                                           "Please select a dimension, enter your username and "
@@ -41,6 +47,8 @@ TLoginForm::TLoginForm(QWidget* parent, const TLoginArray& logins, TDimensionLis
   PasswordBox->setEchoMode(QLineEdit::Password);
   PasswordBox->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   Remember = new QCheckBox(QStringLiteral("Remember password"), this);
+  PlaceLabel = new QLabel(this);
+  PlaceLabel->setEnabled(false);
 
   Dimensions = new QComboBox(this);
   Dimensions->setEditable(false);
@@ -61,9 +69,10 @@ TLoginForm::TLoginForm(QWidget* parent, const TLoginArray& logins, TDimensionLis
   grid->addWidget(passwordLabel, 1, 0);
   grid->addWidget(PasswordBox, 1, 1, 1, 2);
   grid->addWidget(Remember, 2, 1, 1, 2);
-  grid->addWidget(dimensionLabel, 3, 0);
-  grid->addWidget(Dimensions, 3, 1);
-  grid->addWidget(ManageBtn, 3, 2);
+  grid->addWidget(PlaceLabel, 3, 1, 1, 2);
+  grid->addWidget(dimensionLabel, 4, 0);
+  grid->addWidget(Dimensions, 4, 1);
+  grid->addWidget(ManageBtn, 4, 2);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   OkBtn = buttons->button(QDialogButtonBox::Ok);
@@ -81,6 +90,9 @@ TLoginForm::TLoginForm(QWidget* parent, const TLoginArray& logins, TDimensionLis
 
   connect(UserNames, &QComboBox::currentTextChanged, this, &TLoginForm::UserNameChanged);
   connect(ManageBtn, &QToolButton::clicked, this, &TLoginForm::ManageDimensionsClick);
+  if (Passwords != nullptr) {
+    connect(Passwords, &TPasswordKeeper::Changed, this, &TLoginForm::PasswordsChanged);
+  }
 
   UserNames->setCurrentIndex(-1);
   UserNames->setEditText(lastUser);
@@ -112,6 +124,35 @@ void TLoginForm::UserNameChanged(const QString& text) {
   const TBytes password = Logins.GetLoginPassword(text);
   PasswordBox->setText(Utf8Text(password));
   Remember->setChecked(!password.empty());
+  ShowPasswordPlace();
+}
+
+// A saved password read from the keyring after the dialog opened fills the box, unless the
+// user has typed into it meanwhile.
+void TLoginForm::PasswordsChanged() {
+  if (!PasswordBox->isModified() && PasswordBox->text().isEmpty() &&
+      !Logins.GetLoginPassword(UserName()).empty()) {
+    UserNameChanged(UserName());
+  } else {
+    ShowPasswordPlace();
+  }
+}
+
+void TLoginForm::ShowPasswordPlace() {
+  if (Passwords == nullptr || !Passwords->HasVault() ||
+      Passwords->Reach() == TPasswordKeeper::TReach::kUnreachable) {
+    PlaceLabel->setText(QStringLiteral("Password kept in the settings file (no keyring found)"));
+    return;
+  }
+  const QStringList accounts = Logins.Accounts();
+  const auto saved = std::find_if(accounts.begin(), accounts.end(), [this](const QString& name) {
+    return name.compare(UserName(), Qt::CaseInsensitive) == 0;
+  });
+  if (saved != accounts.end() && Passwords->Reading(LoginPasswordSlot(*saved))) {
+    PlaceLabel->setText(QStringLiteral("Reading the password from the system keyring..."));
+    return;
+  }
+  PlaceLabel->setText(QStringLiteral("Password kept in the system keyring"));
 }
 
 // The entries mirror the list one to one, so an entry's index is its

@@ -1,5 +1,7 @@
 #include "settings/LoginManager.h"
 
+#include <QTimer>
+
 #include "engine/BytesText.h"
 #include "settings/CharSelForm.h"
 #include "settings/LoginForm.h"
@@ -9,12 +11,23 @@
 
 namespace tessra {
 
+QString LoginPasswordSlot(const QString& account) {
+  return QStringLiteral("Logins\\") + account;
+}
+
 TLoginManager::TLoginManager(TVeyraChat& chat, TSettings& settings, TPrompt& prompt,
-                             QWidget* dialogParent)
-    : Chat(chat), Settings(settings), Prompt(prompt), DialogParent(dialogParent) {}
+                             QWidget* dialogParent, TPasswordVault* vault)
+    : Chat(chat), Settings(settings), Prompt(prompt), DialogParent(dialogParent), Keeper(vault) {}
 
 void TLoginManager::LoadAccounts(TRegistry& registry) {
-  LoadLogins(registry, Logins);
+  LoadLogins(registry, Logins, [this](const QString& account) {
+    Keeper.ReadMarked(LoginPasswordSlot(account), [this, account](const QByteArray& password) {
+      // What the user typed meanwhile wins over what arrives late.
+      if (Logins.GetLoginPassword(account).empty()) {
+        Logins.SetLoginPassword(account, password.toStdString());
+      }
+    });
+  });
   // Loading replaces the user dimensions; the engine's choice must not be left
   // pointing at one of the old entries.
   const bool replaced = Chat.Dimension != nullptr && !Chat.Dimension->BuiltIn &&
@@ -28,8 +41,49 @@ void TLoginManager::LoadAccounts(TRegistry& registry) {
 }
 
 void TLoginManager::SaveAccounts(TRegistry& registry) {
-  SaveLogins(registry, Logins);
+  SaveLogins(registry, Logins, [this](const QString& account, const TBytes& password) {
+    return Keeper.InVault(LoginPasswordSlot(account), QByteArray::fromStdString(password));
+  });
   SaveDimensions(registry, Chat.DimensionList());
+}
+
+void TLoginManager::KeepSavedPasswords() {
+  if (Settings.AutoLoginPasswordInKeyring) {
+    Keeper.ReadMarked(kAutoLoginPasswordSlot, [this](const QByteArray& password) {
+      if (Settings.AutoLoginPassword.isEmpty()) {
+        Settings.AutoLoginPassword = QString::fromUtf8(password);
+      }
+    });
+  }
+  if (Settings.SocksPassInKeyring) {
+    Keeper.ReadMarked(kSocksPassSlot, [this](const QByteArray& password) {
+      const TProxySettings proxy = Chat.GetProxy();
+      if (proxy.Pass.isEmpty()) {
+        Chat.SetProxy(proxy.Enabled, proxy.Version5, proxy.Host, proxy.Port, proxy.User,
+                      QString::fromUtf8(password));
+      }
+    });
+  }
+  KeepPasswords();
+  // With nothing to read or move, the login dialog still has to say where a password would go.
+  if (Keeper.Idle()) {
+    Keeper.Probe();
+  }
+}
+
+void TLoginManager::KeepPasswords() {
+  for (int i = 0; i < Logins.Count(); ++i) {
+    const TLoginInfo& login = Logins.Get(i);
+    Keeper.Keep(LoginPasswordSlot(login.Account), QByteArray::fromStdString(login.Password));
+  }
+  Keeper.Keep(kAutoLoginPasswordSlot, Settings.AutoLoginPassword.toUtf8());
+  Keeper.Keep(kSocksPassSlot, Chat.GetProxy().Pass.toUtf8());
+}
+
+void TLoginManager::MarkKeptPasswords(TSettings& settings) const {
+  settings.AutoLoginPasswordInKeyring =
+      Keeper.InVault(kAutoLoginPasswordSlot, settings.AutoLoginPassword.toUtf8());
+  settings.SocksPassInKeyring = Keeper.InVault(kSocksPassSlot, settings.SocksPass.toUtf8());
 }
 
 void TLoginManager::Connect() {
@@ -42,7 +96,7 @@ void TLoginManager::Connect() {
 
 bool TLoginManager::ShowLoginDialog() {
   TLoginForm form(DialogParent, Logins, Chat.DimensionList(), Chat.Dimension, Settings.LastUser,
-                  Settings.LastDimension, Prompt);
+                  Settings.LastDimension, Prompt, &Keeper);
   if (Prompt.ExecDialog(form) != QDialog::Accepted) {
     return false;
   }
@@ -107,9 +161,17 @@ void TLoginManager::RecordLogin() {
     Settings.LastDimension = Chat.Dimension->Name;
   }
   Logins.SetLoginPassword(Settings.LastUser, RememberPassword ? Chat.Password : TBytes());
+  KeepPasswords();
 }
 
 bool TLoginManager::RunStartupLogin() {
+  if (Keeper.PendingReads() > 0) {
+    // The start-up password may be on its way from the keyring; the window does not wait.
+    // Out of the keyring's report, as the login may open a modal dialog.
+    Keeper.WhenRead(&Keeper,
+                    [this] { QTimer::singleShot(0, &Keeper, [this] { RunStartupLogin(); }); });
+    return false;
+  }
   if (Settings.AutoLoginDimension.isEmpty() || Settings.AutoLoginUser.isEmpty() ||
       Settings.AutoLoginPassword.isEmpty()) {
     Settings.OnStartup = 1;

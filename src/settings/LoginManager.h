@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "engine/VeyraChat.h"
+#include "keyring/PasswordKeeper.h"
 #include "settings/LoginArray.h"
 #include "settings/Prompt.h"
 #include "settings/Registry.h"
@@ -14,13 +15,20 @@
 
 namespace tessra {
 
+// The keyring's names for the saved passwords, after their places in the settings layout.
+QString LoginPasswordSlot(const QString& account);
+inline const QString kAutoLoginPasswordSlot = QStringLiteral("AutoLoginPassword");
+inline const QString kSocksPassSlot = QStringLiteral("SocksPass");
+
 // The main window's side of logging in: the saved logins, the user-defined
 // dimensions in the engine's list, the login, dimension and character
 // dialogs, the bookkeeping at connect time and the start-up login.
 class TLoginManager {
 public:
+  // vault, when given, keeps the saved passwords (logins, start-up login, proxy) out of the
+  // settings file; it must outlive the manager.
   TLoginManager(TVeyraChat& chat, TSettings& settings, TPrompt& prompt,
-                QWidget* dialogParent = nullptr);
+                QWidget* dialogParent = nullptr, TPasswordVault* vault = nullptr);
 
   TLoginArray Logins;
   // Whether RecordLogin keeps the account's password: the login dialog's
@@ -41,8 +49,19 @@ public:
   std::function<void(TVeyraChat& chat, const TBytes& charName)> Login2Engine;
 
   // The first step of loading and saving the settings: logins, then dimensions.
+  // Loading starts reading the login passwords the keyring holds.
   void LoadAccounts(TRegistry& registry);
   void SaveAccounts(TRegistry& registry);
+
+  // Once the settings are loaded: reads the start-up and proxy passwords the keyring holds
+  // and moves every password the file still holds into the keyring.
+  void KeepSavedPasswords();
+  // After a saved password changed (a login recorded, the options applied): the keyring
+  // follows.
+  void KeepPasswords();
+  // Before the main values are written: which of them the keyring holds.
+  void MarkKeptPasswords(TSettings& settings) const;
+  TPasswordKeeper& Passwords() { return Keeper; }
 
   // True when the user pressed OK and the connection was started.
   bool ShowLoginDialog();
@@ -63,7 +82,8 @@ public:
 
   // OnStartup = 2: connect with the start-up login, or fall back to the login
   // dialog (switching OnStartup to 1) when it is incomplete or its dimension is
-  // gone. True when a connection was started.
+  // gone. True when a connection was started. While the keyring is still being
+  // read it runs once the passwords are there, and returns false now.
   bool RunStartupLogin();
 
 private:
@@ -73,6 +93,7 @@ private:
   TSettings& Settings;
   TPrompt& Prompt;
   QWidget* DialogParent;
+  TPasswordKeeper Keeper;
 };
 
 } // namespace tessra

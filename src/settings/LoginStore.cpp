@@ -11,6 +11,9 @@ bool UsableKeyName(const QString& name) {
   return !name.isEmpty() && !name.contains(QLatin1Char('\\'));
 }
 
+const QString kPasswordValue = QStringLiteral("Password");
+const QString kMarkerValue = QStringLiteral("PasswordInKeyring");
+
 QString SubKey(const QString& parent, const QString& name) {
   return parent + QLatin1Char('\\') + name;
 }
@@ -25,7 +28,8 @@ void DeleteAllSubKeys(TRegistry& registry, const QString& path) {
 
 } // namespace
 
-void LoadLogins(TRegistry& registry, TLoginArray& logins) {
+void LoadLogins(TRegistry& registry, TLoginArray& logins,
+                const std::function<void(const QString& account)>& markedInKeyring) {
   logins.Clear();
   QStringList names;
   if (auto key = registry.OpenKey(kLoginsKey, false)) {
@@ -33,14 +37,16 @@ void LoadLogins(TRegistry& registry, TLoginArray& logins) {
   }
   for (const QString& name : names) {
     if (auto key = registry.OpenKey(SubKey(kLoginsKey, name), false)) {
-      logins.SetLoginPassword(name,
-                              UnscramblePassword(key->ReadBytes(QStringLiteral("Password"), {})));
+      logins.SetLoginPassword(name, UnscramblePassword(key->ReadBytes(kPasswordValue, {})));
       logins.SetLastCharacter(name, key->ReadString(QStringLiteral("LastChar"), QString()));
+      if (markedInKeyring && key->ReadBool(kMarkerValue, false)) {
+        markedInKeyring(name);
+      }
     }
   }
 }
 
-void SaveLogins(TRegistry& registry, const TLoginArray& logins) {
+void SaveLogins(TRegistry& registry, const TLoginArray& logins, const TInKeyring& inKeyring) {
   DeleteAllSubKeys(registry, kLoginsKey);
   for (int i = 0; i < logins.Count(); ++i) {
     const TLoginInfo& login = logins.Get(i);
@@ -48,7 +54,12 @@ void SaveLogins(TRegistry& registry, const TLoginArray& logins) {
       continue;
     }
     if (auto key = registry.OpenKey(SubKey(kLoginsKey, login.Account), true)) {
-      key->WriteBytes(QStringLiteral("Password"), ScramblePassword(login.Password));
+      // The scrambled copy goes only once the keyring has confirmed it holds this password.
+      const bool kept = inKeyring && inKeyring(login.Account, login.Password);
+      key->WriteBytes(kPasswordValue, ScramblePassword(kept ? TBytes() : login.Password));
+      if (kept) {
+        key->WriteBool(kMarkerValue, true);
+      }
       key->WriteString(QStringLiteral("LastChar"), login.LastChar);
     }
   }

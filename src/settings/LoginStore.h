@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/DimensionList.h"
 #include "settings/LoginArray.h"
 #include "settings/Registry.h"
@@ -7,11 +9,17 @@
 namespace tessra {
 
 // Saved logins under "Software\\Tessra\\Logins\\<account>": Password (REG_SZ,
-// scrambled; empty when not remembered) and LastChar (REG_SZ).
-void LoadLogins(TRegistry& registry, TLoginArray& logins);
+// scrambled; empty when not remembered), LastChar (REG_SZ) and, when the
+// keyring holds the password instead, PasswordInKeyring (REG_DWORD 1).
+// markedInKeyring, when set, hears of every account whose password the keyring holds.
+void LoadLogins(TRegistry& registry, TLoginArray& logins,
+                const std::function<void(const QString& account)>& markedInKeyring = {});
 // Rewrites the whole Logins key. An account name that cannot be a key name
 // (empty, or holding a backslash, which would make nested keys) is not saved.
-void SaveLogins(TRegistry& registry, const TLoginArray& logins);
+// inKeyring, when set, says which passwords the keyring holds: those get the
+// marker in place of the password.
+using TInKeyring = std::function<bool(const QString& account, const TBytes& password)>;
+void SaveLogins(TRegistry& registry, const TLoginArray& logins, const TInKeyring& inKeyring = {});
 
 // User-defined dimensions under "Software\\Tessra\\Dimensions\\<name>": Host
 // (REG_SZ), Port (REG_DWORD, 7012 when missing), Description (REG_SZ).

@@ -16,6 +16,7 @@
 #include "settings/ChatWindowFrame.h"
 #include "settings/FontsFrame.h"
 #include "settings/LoggingFrame.h"
+#include "settings/OptionsHost.h"
 #include "settings/SOCKSFrame.h"
 #include "settings/VeyraFrame.h"
 
@@ -226,6 +227,9 @@ void TOptionsForm::OkButtonClick() {
     if (page.Instance != nullptr) {
       page.Instance->ApplyOptions();
     }
+  }
+  if (Host.OnApplied) {
+    Host.OnApplied();
   }
   accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,8 @@ class QWidget;
 
 namespace tessra {
 
+class TPasswordKeeper;
+
 // What the option pages read and change outside themselves. The pages edit the
 // in-memory settings and then ask the host to make the few changes that take
 // effect at once; they know nothing of the main window. The pickers open the
@@ -28,6 +31,12 @@ public:
 
   // The in-memory settings the pages edit.
   virtual TSettings& Settings() = 0;
+
+  // "Ok" has applied the pages (the saved passwords among them may have changed).
+  std::function<void()> OnApplied;
+  // Where the saved passwords come from; a page opened before the keyring has answered fills
+  // its password in when it arrives, so that "Ok" does not store an empty one. May be null.
+  const TPasswordKeeper* Passwords = nullptr;
 
   // "Connection": the saved logins and the engine's dimensions.
   virtual const TLoginArray& Logins() const = 0;

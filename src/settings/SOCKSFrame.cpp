@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "keyring/PasswordKeeper.h"
 #include "settings/OptionsHost.h"
 
 namespace tessra {
@@ -87,6 +88,13 @@ void TSOCKSFrame::LoadOptions() {
   UserEdit->setText(proxy.User);
   PassEdit->setText(proxy.Pass);
   UpdateEnabledStates();
+  if (Host.Passwords != nullptr && Host.Passwords->PendingReads() > 0) {
+    connect(Host.Passwords, &TPasswordKeeper::Changed, this, [this] {
+      if (!PassEdit->isModified() && PassEdit->text().isEmpty()) {
+        PassEdit->setText(Host.GetProxy().Pass);
+      }
+    });
+  }
 }
 
 void TSOCKSFrame::ApplyOptions() {

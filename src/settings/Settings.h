@@ -33,6 +33,8 @@ struct TSettings {
   QString SocksPort;
   QString SocksUser;
   QString SocksPass; // stored as typed
+  // The keyring holds the password; the file keeps only this marker (and an empty password).
+  bool SocksPassInKeyring = false;
   bool SocksVer5 = false;
   bool SocksProxy = false;
   bool AutoReconnect = false;
@@ -41,7 +43,8 @@ struct TSettings {
   QString AutoLoginDimension;
   QString AutoLoginUser;
   QString AutoLoginPassword; // stored scrambled
-  int32_t OnStartup = 1;     // 0 nothing, 1 login dialog, 2 start-up login
+  bool AutoLoginPasswordInKeyring = false;
+  int32_t OnStartup = 1; // 0 nothing, 1 login dialog, 2 start-up login
   QString LastUser;
   QString LastDimension = QStringLiteral("Merovan");
   bool ParseEmoticons = true;

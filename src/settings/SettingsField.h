@@ -16,11 +16,14 @@ namespace tessra {
 // the values read up to there, so it is pinned to the field that completes them.
 enum class TLoadHook { kNone, kApplyLayout, kSetProxy, kApplyConsole, kApplyFonts, kSetLogging };
 
-// A string stored scrambled, as bytes, rather than as text.
-struct TScrambledField {
+// A saved password: either the password itself (scrambled as bytes, or as typed text) or,
+// when the keyring holds it, an empty password and a marker named after it plus "InKeyring".
+struct TPasswordField {
   QString TSettings::*Field;
+  bool TSettings::*InKeyring;
+  bool Scrambled;
 
-  bool operator==(const TScrambledField&) const = default;
+  bool operator==(const TPasswordField&) const = default;
 };
 
 // A string whose default is another field's value as read before it.
@@ -36,7 +39,7 @@ struct TStringDefaultingTo {
 // are text, a font is a group of eight values named after the prefix in Name.
 struct TSettingField {
   using TMember = std::variant<bool TSettings::*, int32_t TSettings::*, TColorCode TSettings::*,
-                               QString TSettings::*, TScrambledField, TStringDefaultingTo,
+                               QString TSettings::*, TPasswordField, TStringDefaultingTo,
                                TFontSettings TSettings::*>;
 
   const char* Name;

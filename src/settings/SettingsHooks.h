@@ -32,6 +32,9 @@ struct TSettingsHooks {
   std::function<void(TSettings& settings)> GatherFromControls;
   // Before saving: the engine's GetProxy into the six Socks fields.
   std::function<void(TSettings& settings)> GetProxy;
+  // Before saving, after GetProxy: which passwords the keyring holds, so the file keeps only
+  // a marker for them.
+  std::function<void(TSettings& settings)> MarkKeptPasswords;
 };
 
 } // namespace tessra

@@ -15,12 +15,33 @@ namespace tessra {
 
 namespace {
 
-QString PasswordFromStore(const TRegistryKey& key, const QString& name) {
-  return Utf8Text(UnscramblePassword(key.ReadBytes(name, TBytes())));
+QString MarkerName(const QString& name) {
+  return name + QStringLiteral("InKeyring");
 }
 
-void PasswordToStore(TRegistryKey& key, const QString& name, const QString& password) {
-  key.WriteBytes(name, ScramblePassword(Utf8Bytes(password)));
+void ReadPassword(const TRegistryKey& key, const QString& name, const TPasswordField& field,
+                  TSettings& s) {
+  s.*field.Field = field.Scrambled ? Utf8Text(UnscramblePassword(key.ReadBytes(name, TBytes())))
+                                   : key.ReadString(name, s.*field.Field);
+  s.*field.InKeyring = key.ReadBool(MarkerName(name), false);
+}
+
+// A file written before the keyring was used has no marker: it reads as "in the file". The
+// marker is only written when set, so a file without any keyring looks as it always did.
+void WritePassword(TRegistryKey& key, const QString& name, const TPasswordField& field,
+                   const TSettings& s) {
+  const bool inKeyring = s.*field.InKeyring;
+  const QString password = inKeyring ? QString() : s.*field.Field;
+  if (field.Scrambled) {
+    key.WriteBytes(name, ScramblePassword(Utf8Bytes(password)));
+  } else {
+    key.WriteString(name, password);
+  }
+  if (inKeyring) {
+    key.WriteBool(MarkerName(name), true);
+  } else {
+    key.DeleteValue(MarkerName(name));
+  }
 }
 
 // Overloads for std::visit: one lambda for each way a field is stored.
@@ -30,19 +51,18 @@ template <class... TVisitors> TOverloaded(TVisitors...) -> TOverloaded<TVisitors
 
 void ReadField(const TRegistryKey& key, const TSettingField& field, TSettings& s) {
   const QString name = QLatin1String(field.Name);
-  std::visit(
-      TOverloaded{
-          [&](bool TSettings::*member) { s.*member = key.ReadBool(name, s.*member); },
-          [&](int32_t TSettings::*member) { s.*member = key.ReadInteger(name, s.*member); },
-          [&](TColorCode TSettings::*member) { s.*member = key.ReadDword(name, s.*member); },
-          [&](QString TSettings::*member) { s.*member = key.ReadString(name, s.*member); },
-          [&](TScrambledField scrambled) { s.*scrambled.Field = PasswordFromStore(key, name); },
-          [&](TStringDefaultingTo string) {
-            s.*string.Field = key.ReadString(name, s.*string.Default);
-          },
-          [&](TFontSettings TSettings::*member) { ReadFontGroup(key, name, s.*member); },
-      },
-      field.Member);
+  std::visit(TOverloaded{
+                 [&](bool TSettings::*member) { s.*member = key.ReadBool(name, s.*member); },
+                 [&](int32_t TSettings::*member) { s.*member = key.ReadInteger(name, s.*member); },
+                 [&](TColorCode TSettings::*member) { s.*member = key.ReadDword(name, s.*member); },
+                 [&](QString TSettings::*member) { s.*member = key.ReadString(name, s.*member); },
+                 [&](TPasswordField password) { ReadPassword(key, name, password, s); },
+                 [&](TStringDefaultingTo string) {
+                   s.*string.Field = key.ReadString(name, s.*string.Default);
+                 },
+                 [&](TFontSettings TSettings::*member) { ReadFontGroup(key, name, s.*member); },
+             },
+             field.Member);
 }
 
 void WriteField(TRegistryKey& key, const TSettingField& field, const TSettings& s) {
@@ -52,7 +72,7 @@ void WriteField(TRegistryKey& key, const TSettingField& field, const TSettings& 
                  [&](int32_t TSettings::*member) { key.WriteInteger(name, s.*member); },
                  [&](TColorCode TSettings::*member) { key.WriteDword(name, s.*member); },
                  [&](QString TSettings::*member) { key.WriteString(name, s.*member); },
-                 [&](TScrambledField scrambled) { PasswordToStore(key, name, s.*scrambled.Field); },
+                 [&](TPasswordField password) { WritePassword(key, name, password, s); },
                  [&](TStringDefaultingTo string) { key.WriteString(name, s.*string.Field); },
                  [&](TFontSettings TSettings::*member) { WriteFontGroup(key, name, s.*member); },
              },
@@ -170,6 +190,9 @@ bool SaveSettings(TRegistry& registry, TSettings& settings, const TSettingsHooks
   }
   if (hooks.GetProxy) {
     hooks.GetProxy(settings);
+  }
+  if (hooks.MarkKeptPasswords) {
+    hooks.MarkKeptPasswords(settings);
   }
   const auto key = registry.OpenKey(kSettingsKey, true);
   if (!key) {

@@ -129,7 +129,7 @@ void ChangeField(const TSettingField& field, TSettings& s) {
                  [&](int32_t TSettings::*member) { s.*member += 7; },
                  [&](TColorCode TSettings::*member) { s.*member ^= 0x00A5A5A5; },
                  [&](QString TSettings::*member) { changeText(s.*member); },
-                 [&](TScrambledField scrambled) { changeText(s.*scrambled.Field); },
+                 [&](TPasswordField password) { changeText(s.*password.Field); },
                  [&](TStringDefaultingTo string) { changeText(s.*string.Field); },
                  [&](TFontSettings TSettings::*member) {
                    TFontSettings& font = s.*member;
