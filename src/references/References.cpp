@@ -237,6 +237,39 @@ QStringList ExtractLinkAttributes(QStringView tagText, bool* unterminated) {
   return lines;
 }
 
+namespace {
+
+// What the opening tag of a text link says.
+struct TLinkAttributes {
+  QString Style; // the whole "style=..." attribute, empty when there is none
+  QString Href;  // the value, as written
+};
+
+// Nothing when a value never ends or there is no href.
+std::optional<TLinkAttributes> ReadLinkAttributes(QStringView tagText) {
+  bool unterminated = false;
+  const QStringList lines = ExtractLinkAttributes(tagText, &unterminated);
+  if (unterminated) {
+    return std::nullopt;
+  }
+  TLinkAttributes attributes;
+  bool hasHref = false;
+  for (const QString& line : lines) {
+    if (line.startsWith(u"style=")) {
+      attributes.Style = line;
+    } else if (line.startsWith(u"href=")) {
+      attributes.Href = line.sliced(5);
+      hasHref = true;
+    }
+  }
+  if (!hasHref) {
+    return std::nullopt;
+  }
+  return attributes;
+}
+
+} // namespace
+
 TReferences::TReferences(TBlobList& blobs, TReferenceRequest& request, TVoicePlayer* voice)
     : Blobs(blobs), Request(request), Voice(voice) {}
 
@@ -330,6 +363,21 @@ QString TReferences::ParseNewImgReference(const QString& text) {
   return result;
 }
 
+// The reference link that stands for a text link: its address becomes a stored text reference,
+// a plain style of the link is kept; empty when the address holds no reference.
+QString TReferences::TextReferenceLink(const QString& href, const QString& style,
+                                       QStringView label) {
+  const QString key = AddTextReference(DecodeAttributeEntities(Unquoted(href)));
+  if (key.isEmpty()) {
+    return {};
+  }
+  QString link = ReferenceLinkStart(key, kDisplayReference.toString());
+  if (!style.isEmpty() && IsPlainStyleLine(style)) {
+    link.insert(link.size() - 1, QLatin1Char(' ') + style);
+  }
+  return link + LinkLabel(label) + kLinkClose.toString();
+}
+
 QString TReferences::ParseNewTextReference(const QString& text) {
   const QStringView data(text);
   TClosingWalker links(data, kLinkOpen, {}, kLinkClose, TQuoteScope::InsideTags);
@@ -364,39 +412,20 @@ QString TReferences::ParseNewTextReference(const QString& text) {
     if (tagEnd + 1 > close || !hrefAttributeAt.Within(at + 2, tagEnd)) {
       continue; // no href attribute in the opening tag
     }
-    bool unterminated = false;
-    const QStringList attributes =
-        ExtractLinkAttributes(data.sliced(at + 2, tagEnd - at - 2), &unterminated);
-    if (unterminated) {
-      continue;
-    }
-    QString style;
-    QString href;
-    bool hasHref = false;
-    for (const QString& line : attributes) {
-      if (line.startsWith(u"style=")) {
-        style = line;
-      } else if (line.startsWith(u"href=")) {
-        href = line.sliced(5);
-        hasHref = true;
-      }
-    }
-    if (!hasHref) {
+    const std::optional<TLinkAttributes> attributes =
+        ReadLinkAttributes(data.sliced(at + 2, tagEnd - at - 2));
+    if (!attributes) {
       continue;
     }
     // Only links that are converted are folded: their stretches never overlap.
     const QString folded = link.toString().toCaseFolded();
     QString replacement = converted.value(folded);
     if (replacement.isEmpty()) {
-      const QString key = AddTextReference(DecodeAttributeEntities(Unquoted(href)));
-      if (key.isEmpty()) {
+      replacement = TextReferenceLink(attributes->Href, attributes->Style,
+                                      data.sliced(tagEnd + 1, close - tagEnd - 1));
+      if (replacement.isEmpty()) {
         continue;
       }
-      replacement = ReferenceLinkStart(key, kDisplayReference.toString());
-      if (!style.isEmpty() && IsPlainStyleLine(style)) {
-        replacement.insert(replacement.size() - 1, QLatin1Char(' ') + style);
-      }
-      replacement += LinkLabel(data.sliced(tagEnd + 1, close - tagEnd - 1)) + kLinkClose.toString();
       converted.insert(folded, replacement);
     }
     result += data.sliced(copied, at - copied);

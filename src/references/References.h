@@ -78,6 +78,7 @@ private:
   // Keeps a text blob with `text` and opens it when the reference request is answered. Returns
   // the key, empty when the list did not keep it.
   QString AddTextReference(const QString& text);
+  QString TextReferenceLink(const QString& href, const QString& style, QStringView label);
 
   TBlobList& Blobs;
   TReferenceRequest& Request;
