@@ -14,18 +14,12 @@
 
 #include "common/ChatException.h"
 #include "references/RtfReader.h"
+#include "references/RtfTestSupport.h"
 
 namespace tessra {
 namespace {
 
 constexpr double kDefaultPoints = 10;
-
-QByteArray Fixture(const char* name) {
-  const auto path = std::filesystem::path(TESSRA_REFERENCES_FIXTURES) / "rtf" / name;
-  QFile file(QString::fromStdString(path.string()));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-  return file.readAll();
-}
 
 std::unique_ptr<QTextDocument> Read(const QByteArray& rtf) {
   auto document = std::make_unique<QTextDocument>();
@@ -42,27 +36,7 @@ QString Text(const QTextDocument& document) {
 // How a character looks: "fg=#rrggbb bg=#rrggbb b i u s pt=N", each part only when it differs
 // from plain text in the document's default font.
 QString Look(const QTextCharFormat& format) {
-  QStringList parts;
-  if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-      format.foreground().style() != Qt::NoBrush) {
-    parts << "fg=" + format.foreground().color().name();
-  }
-  if (format.hasProperty(QTextFormat::BackgroundBrush) &&
-      format.background().style() != Qt::NoBrush) {
-    parts << "bg=" + format.background().color().name();
-  }
-  if (format.fontWeight() >= QFont::DemiBold) {
-    parts << "b";
-  }
-  if (format.fontItalic()) {
-    parts << "i";
-  }
-  if (format.fontUnderline()) {
-    parts << "u";
-  }
-  if (format.fontStrikeOut()) {
-    parts << "s";
-  }
+  QStringList parts = test::StyleParts(format);
   if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() != kDefaultPoints) {
     parts << "pt=" + QString::number(format.fontPointSize());
   }
@@ -72,22 +46,7 @@ QString Look(const QTextCharFormat& format) {
 // The document as runs of equally looking text: "<look>text<look>text|<look>text", "|" between
 // paragraphs.
 QString Describe(const QTextDocument& document) {
-  QString out;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (block != document.begin()) {
-      out += u'|';
-    }
-    QString last = QStringLiteral("none");
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QString look = Look(it.fragment().charFormat());
-      if (look != last) {
-        out += "<" + look + ">";
-        last = look;
-      }
-      out += it.fragment().text();
-    }
-  }
-  return out;
+  return test::DescribeRuns(document, Look, QStringLiteral("none"));
 }
 
 // The look of a piece of text, which must be the same for each of its characters.
@@ -186,7 +145,7 @@ TEST(RtfReader, CharacterFormatsFollowGroupsAndResets) {
 }
 
 TEST(RtfReader, RichEditFileReadsWithTextAndColours) {
-  const auto document = Read(Fixture("richedit-item.rtf"));
+  const auto document = Read(test::RtfFixture("richedit-item.rtf"));
   EXPECT_EQ(Text(*document), u"Blade of the Ancients\nQuality:\t300\n"
                              u"\u041F\u0440\u0438\u0432\u0435\u0442, Gr\u00FC\u00DFe \u2713\n"
                              u"See {notes} in C:\\refs"_qs);
@@ -201,7 +160,7 @@ TEST(RtfReader, RichEditFileReadsWithTextAndColours) {
 TEST(RtfReader, LibreOfficeFilesReadWithTextAndColours) {
   // These two leave the size to their style sheet, which is skipped: the text keeps the
   // document's default size.
-  const auto colours = Read(Fixture("lo-colours.rtf"));
+  const auto colours = Read(test::RtfFixture("lo-colours.rtf"));
   EXPECT_EQ(Text(*colours), "Red text then green text and blue text.\n"
                             "Bold italic underlined big marked\n"
                             "Rename Me {braces} and back\\slash");
@@ -216,7 +175,7 @@ TEST(RtfReader, LibreOfficeFilesReadWithTextAndColours) {
   EXPECT_EQ(LookOf(*colours, "marked"), "bg=#ffff00");
   EXPECT_EQ(LookOf(*colours, "Rename Me"), "fg=#9c9cff");
 
-  const auto unicode = Read(Fixture("lo-unicode.rtf"));
+  const auto unicode = Read(test::RtfFixture("lo-unicode.rtf"));
   EXPECT_EQ(Text(*unicode), u"Gr\u00FC\u00DFe \u2713\n"
                             u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440 "
                             u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC\n"
@@ -227,7 +186,7 @@ TEST(RtfReader, LibreOfficeFilesReadWithTextAndColours) {
   EXPECT_EQ(LookOf(*unicode, u"\u65E5\u672C\u8A9E"_qs), "fg=#008080");
   EXPECT_EQ(LookOf(*unicode, u" \U0001F600 end"_qs), "");
 
-  const auto item = Read(Fixture("lo-item.rtf"));
+  const auto item = Read(test::RtfFixture("lo-item.rtf"));
   EXPECT_EQ(Text(*item), u"Blade of the Ancients\nQuality:\t300\nLine one\u2028line two"_qs);
   EXPECT_EQ(LookOf(*item, "Blade of the Ancients"), "fg=#ffff00 b pt=12");
   EXPECT_EQ(LookOf(*item, "Quality:"), "fg=#63e0ff pt=12");
@@ -275,7 +234,7 @@ TEST(RtfReader, DamagedFilesGiveSaneDocuments) {
   // Every cut-off version of real files: the text read so far, never more.
   for (const char* name : {"richedit-item.rtf", "lo-colours.rtf", "lo-unicode.rtf"}) {
     SCOPED_TRACE(name);
-    const QByteArray full = Fixture(name);
+    const QByteArray full = test::RtfFixture(name);
     const qsizetype fullLength = Text(*Read(full)).size();
     for (qsizetype cut = 5; cut < full.size(); ++cut) {
       const auto document = Read(full.left(cut));

@@ -12,17 +12,11 @@
 #include <QTextFragment>
 
 #include "references/RtfReader.h"
+#include "references/RtfTestSupport.h"
 #include "references/RtfWriter.h"
 
 namespace tessra {
 namespace {
-
-QByteArray Fixture(const char* name) {
-  const auto path = std::filesystem::path(TESSRA_REFERENCES_FIXTURES) / "rtf" / name;
-  QFile file(QString::fromStdString(path.string()));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-  return file.readAll();
-}
 
 std::unique_ptr<QTextDocument> NewDocument() {
   auto document = std::make_unique<QTextDocument>();
@@ -39,27 +33,7 @@ std::unique_ptr<QTextDocument> Read(const QByteArray& rtf) {
 // How a character looks, with the size it is shown in whether set or inherited, so that a
 // document and its read-back copy compare equal however their formats are spelled.
 QString Look(const QTextCharFormat& format, const QTextDocument& document) {
-  QStringList parts;
-  if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-      format.foreground().style() != Qt::NoBrush) {
-    parts << "fg=" + format.foreground().color().name();
-  }
-  if (format.hasProperty(QTextFormat::BackgroundBrush) &&
-      format.background().style() != Qt::NoBrush) {
-    parts << "bg=" + format.background().color().name();
-  }
-  if (format.fontWeight() >= QFont::DemiBold) {
-    parts << "b";
-  }
-  if (format.fontItalic()) {
-    parts << "i";
-  }
-  if (format.fontUnderline()) {
-    parts << "u";
-  }
-  if (format.fontStrikeOut()) {
-    parts << "s";
-  }
+  QStringList parts = test::StyleParts(format);
   const double points = format.hasProperty(QTextFormat::FontPointSize)
                             ? format.fontPointSize()
                             : document.defaultFont().pointSizeF();
@@ -68,22 +42,9 @@ QString Look(const QTextCharFormat& format, const QTextDocument& document) {
 }
 
 QString Describe(const QTextDocument& document) {
-  QString out;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (block != document.begin()) {
-      out += u'|';
-    }
-    QString last;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QString look = Look(it.fragment().charFormat(), document);
-      if (look != last) {
-        out += "<" + look + ">";
-        last = look;
-      }
-      out += it.fragment().text();
-    }
-  }
-  return out;
+  return test::DescribeRuns(
+      document, [&document](const QTextCharFormat& format) { return Look(format, document); },
+      QString());
 }
 
 void Insert(QTextCursor& cursor, const QString& text,
@@ -170,7 +131,7 @@ TEST(RtfWriter, FilesOfOtherProgramsSurviveBeingSavedAgain) {
   for (const char* name :
        {"richedit-item.rtf", "lo-colours.rtf", "lo-unicode.rtf", "lo-item.rtf"}) {
     SCOPED_TRACE(name);
-    const auto original = Read(Fixture(name));
+    const auto original = Read(test::RtfFixture(name));
     const auto copy = Read(TRtfWriter::Write(*original));
     EXPECT_EQ(copy->toRawText(), original->toRawText());
     EXPECT_EQ(Describe(*copy), Describe(*original));
