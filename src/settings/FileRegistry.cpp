@@ -1,6 +1,7 @@
 #include "settings/FileRegistry.h"
 
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include "common/ChatException.h"
+#include "common/Trace.h"
 
 namespace tessra {
 
@@ -61,6 +64,137 @@ struct TNode {
     }
     return nullptr;
   }
+  std::shared_ptr<TNode> KeySlot(const QString& name) {
+    std::shared_ptr<TNode> key = FindKey(name);
+    if (!key) {
+      key = std::make_shared<TNode>();
+      key->Name = name;
+      Keys.push_back(key);
+    }
+    return key;
+  }
+  void RemoveValue(const QString& name) {
+    std::erase_if(Values, [&name](const TValue& value) {
+      return value.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+  }
+  void RemoveKey(const QString& name) {
+    std::erase_if(Keys, [&name](const std::shared_ptr<TNode>& key) {
+      return key->Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+  }
+};
+
+bool SameValue(const TValue& a, const TValue& b) {
+  if (a.Type != b.Type) {
+    return false;
+  }
+  return a.Type == TRegistryValueType::Dword ? a.Dword == b.Dword : a.Text == b.Text;
+}
+
+std::shared_ptr<TNode> CopyTree(const TNode& node) {
+  auto copy = std::make_shared<TNode>();
+  copy->Name = node.Name;
+  copy->Values = node.Values;
+  for (const auto& key : node.Keys) {
+    copy->Keys.push_back(CopyTree(*key));
+  }
+  return copy;
+}
+
+QString ChildPath(const QString& path, const QString& name) {
+  return path.isEmpty() ? name : path + QLatin1Char('\\') + name;
+}
+
+// Values this process read while they were missing, with the default it was given, by
+// case-folded "key path\value name". Writing that default back at the end is no change: the
+// window saves every setting it holds, and a default must not undo what another process chose.
+using TSeenDefaults = std::map<QString, TValue>;
+
+QString SeenName(const QString& keyPath, const QString& name) {
+  return (keyPath + QLatin1Char('\\') + name).toCaseFolded();
+}
+
+// Merging this process's changes into the file as another process may have left it. A change
+// is a difference between the tree as loaded (or as last saved) and the tree now: a value
+// written with another content, a value or key deleted, a key made. Everything else on disk is
+// left as it is, so two processes lose nothing of each other's.
+class TMerge {
+public:
+  explicit TMerge(const TSeenDefaults& seen) : Seen(seen) {}
+
+  bool Changed(const TNode& now, const TNode* loaded, const QString& path) const {
+    if (loaded == nullptr) {
+      return true;
+    }
+    for (const TValue& value : now.Values) {
+      if (ValueChanged(value, loaded, path)) {
+        return true;
+      }
+    }
+    for (const TValue& value : loaded->Values) {
+      if (now.FindValue(value.Name) == nullptr) {
+        return true;
+      }
+    }
+    for (const auto& key : now.Keys) {
+      if (Changed(*key, loaded->FindKey(key->Name).get(), ChildPath(path, key->Name))) {
+        return true;
+      }
+    }
+    for (const auto& key : loaded->Keys) {
+      if (!now.FindKey(key->Name)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Apply(const TNode& now, const TNode* loaded, TNode& disk, const QString& path) const {
+    for (const TValue& value : now.Values) {
+      if (ValueChanged(value, loaded, path)) {
+        TValue& slot = disk.ValueSlot(value.Name);
+        slot.Type = value.Type;
+        slot.Dword = value.Dword;
+        slot.Text = value.Text;
+      }
+    }
+    if (loaded != nullptr) {
+      for (const TValue& value : loaded->Values) {
+        if (now.FindValue(value.Name) == nullptr) {
+          disk.RemoveValue(value.Name);
+        }
+      }
+    }
+    for (const auto& key : now.Keys) {
+      const QString keyPath = ChildPath(path, key->Name);
+      const TNode* loadedKey = loaded != nullptr ? loaded->FindKey(key->Name).get() : nullptr;
+      // An untouched key is not made again when another process has deleted it meanwhile.
+      if (loadedKey != nullptr && !Changed(*key, loadedKey, keyPath)) {
+        continue;
+      }
+      Apply(*key, loadedKey, *disk.KeySlot(key->Name), keyPath);
+    }
+    if (loaded != nullptr) {
+      for (const auto& key : loaded->Keys) {
+        if (!now.FindKey(key->Name)) {
+          disk.RemoveKey(key->Name);
+        }
+      }
+    }
+  }
+
+private:
+  bool ValueChanged(const TValue& value, const TNode* loaded, const QString& path) const {
+    const TValue* before = loaded != nullptr ? loaded->FindValue(value.Name) : nullptr;
+    if (before != nullptr) {
+      return !SameValue(*before, value);
+    }
+    const auto seen = Seen.find(SeenName(path, value.Name));
+    return seen == Seen.end() || !SameValue(seen->second, value);
+  }
+
+  const TSeenDefaults& Seen;
 };
 
 void MarkDeleted(TNode& node) {
@@ -154,11 +288,37 @@ QStringList SplitPath(const QString& path) {
   return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// The tree a settings file holds, or nullptr when the bytes are not one.
+std::shared_ptr<TNode> ParseContent(const QByteArray& content) {
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
+  auto root = std::make_shared<TNode>();
+  const QJsonObject top = document.object();
+  const bool valid = parseError.error == QJsonParseError::NoError && document.isObject() &&
+                     top.value(QLatin1String("format")).toString() == QLatin1String(kFormatName) &&
+                     top.value(QLatin1String("version")).toInt() == kFormatVersion &&
+                     top.value(QLatin1String("root")).isObject() &&
+                     ReadNode(top.value(QLatin1String("root")).toObject(), *root);
+  return valid ? root : nullptr;
+}
+
+QByteArray FormatContent(const TNode& root) {
+  QJsonObject top;
+  top.insert(QLatin1String("format"), QLatin1String(kFormatName));
+  top.insert(QLatin1String("version"), kFormatVersion);
+  top.insert(QLatin1String("root"), WriteNode(root));
+  return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
 } // namespace
 
 struct TFileRegistry::TState {
   TFileRegistry* Owner = nullptr;
   std::shared_ptr<TNode> Root = std::make_shared<TNode>();
+  // The tree as loaded, then as last saved: what tells this process's changes from what
+  // another process has written to the file meanwhile.
+  std::shared_ptr<TNode> Loaded = std::make_shared<TNode>();
+  TSeenDefaults Seen;
   bool Dirty = false;
   // Set when the file on disk could not be read nor moved aside: it is never
   // overwritten then, so nothing the user had is destroyed.
@@ -169,6 +329,12 @@ struct TFileRegistry::TState {
   bool SaveFailureReported = false;
   int OpenKeys = 0;
 
+  void Reset(std::shared_ptr<TNode> root) {
+    Root = std::move(root);
+    Loaded = CopyTree(*Root);
+    Seen.clear();
+    Dirty = false;
+  }
   void KeyClosed() {
     --OpenKeys;
     if (OpenKeys == 0 && Dirty && Owner != nullptr) {
@@ -181,8 +347,9 @@ namespace {
 
 class TFileRegistryKey : public TRegistryKey {
 public:
-  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state, std::shared_ptr<TNode> node)
-      : State(std::move(state)), Node(std::move(node)) {
+  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state, std::shared_ptr<TNode> node,
+                   QString path)
+      : State(std::move(state)), Node(std::move(node)), Path(std::move(path)) {
     ++State->OpenKeys;
   }
   ~TFileRegistryKey() override { State->KeyClosed(); }
@@ -195,11 +362,17 @@ public:
   }
   uint32_t ReadDword(const QString& name, uint32_t defaultValue) const override {
     const TValue* value = Node->FindValue(name);
+    if (value == nullptr) {
+      Seen(TValue{name, TRegistryValueType::Dword, defaultValue, QString()});
+    }
     return value != nullptr && value->Type == TRegistryValueType::Dword ? value->Dword
                                                                         : defaultValue;
   }
   QString ReadString(const QString& name, const QString& defaultValue) const override {
     const TValue* value = Node->FindValue(name);
+    if (value == nullptr) {
+      Seen(TValue{name, TRegistryValueType::String, 0, defaultValue});
+    }
     return value != nullptr && value->Type == TRegistryValueType::String ? value->Text
                                                                          : defaultValue;
   }
@@ -255,9 +428,54 @@ public:
   }
 
 private:
+  void Seen(const TValue& value) const { State->Seen[SeenName(Path, value.Name)] = value; }
+
   std::shared_ptr<TFileRegistry::TState> State;
   std::shared_ptr<TNode> Node;
+  QString Path;
 };
+
+// Moves an unreadable file out of the way: the name it got, empty when it could not be moved.
+QString KeepAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString backup = path + QStringLiteral(".bad-") + stamp;
+  for (int n = 2; QFileInfo::exists(backup); ++n) {
+    backup = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
+  }
+  return QFile::rename(path, backup) ? backup : QString();
+}
+
+// The file as it is now, to merge into; nullptr (and the reason) when it cannot be read.
+std::shared_ptr<TNode> ReadForMerge(const QString& path, const TNode& loaded,
+                                    const std::function<void(const QString&)>& report,
+                                    QString& error) {
+  QFile file(path);
+  if (!file.exists()) {
+    // Someone removed the file to start afresh: only this process's changes go back.
+    return std::make_shared<TNode>();
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return nullptr;
+  }
+  const QByteArray content = file.readAll();
+  file.close();
+  if (std::shared_ptr<TNode> disk = ParseContent(content)) {
+    return disk;
+  }
+  // Damaged since this process read it: what it read then is the best there is.
+  const QString backup = KeepAside(path);
+  if (backup.isEmpty()) {
+    error = QStringLiteral("the damaged file in its place could not be moved aside");
+    return nullptr;
+  }
+  report(QString::fromStdString(
+      FormatMessage("The settings file %s could not be read; it was kept as %s and the settings "
+                    "of this window were saved in its place.",
+                    {QDir::toNativeSeparators(path).toStdString(),
+                     QDir::toNativeSeparators(backup).toStdString()})));
+  return CopyTree(loaded);
+}
 
 } // namespace
 
@@ -275,22 +493,38 @@ TFileRegistry::~TFileRegistry() {
   State->Owner = nullptr;
 }
 
+void TFileRegistry::Report(const QString& message) {
+  if (OnProblem) {
+    OnProblem(*this, message);
+  }
+}
+
+void TFileRegistry::Lock(QLockFile& lock) const {
+  // A lock older than this is one a saver left behind when it died on another machine (one on
+  // this machine is recognised by its process id at once): no save takes nearly as long.
+  constexpr int kStaleLockTime = 10000;
+  lock.setStaleLockTime(kStaleLockTime);
+  // Another process's save takes milliseconds. One that holds on longer is hung, and waiting
+  // for it would freeze the window (or lose this process's changes at exit): after the wait
+  // the file is read and written without it, still replaced as a whole.
+  if (!lock.tryLock(LockWait)) {
+    TraceApp(QStringLiteral("FileRegistry: working without the lock of ") + Path);
+  }
+}
+
 void TFileRegistry::Load() {
-  State->Root = std::make_shared<TNode>();
-  State->Dirty = false;
+  State->Reset(std::make_shared<TNode>());
   State->ReadOnly = false;
   QFile file(Path);
   if (!file.exists()) {
     return;
   }
-  auto report = [this](const QString& message) {
-    if (OnProblem) {
-      OnProblem(*this, message);
-    }
-  };
+  // Read while no other process is in the middle of replacing the file.
+  QLockFile lock(Path + QStringLiteral(".lock"));
+  Lock(lock);
   if (!file.open(QIODevice::ReadOnly)) {
     State->ReadOnly = true;
-    report(QString::fromStdString(FormatMessage(
+    Report(QString::fromStdString(FormatMessage(
         "The settings file %s could not be read (%s); the default settings are used and "
         "changes will not be saved.",
         {QDir::toNativeSeparators(Path).toStdString(), file.errorString().toStdString()})));
@@ -302,21 +536,16 @@ void TFileRegistry::Load() {
   if (LoadContent(content)) {
     return;
   }
-
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString backup = Path + QStringLiteral(".bad-") + stamp;
-  for (int n = 2; QFileInfo::exists(backup); ++n) {
-    backup = Path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
-  }
-  if (QFile::rename(Path, backup)) {
-    report(QString::fromStdString(
+  const QString backup = KeepAside(Path);
+  if (!backup.isEmpty()) {
+    Report(QString::fromStdString(
         FormatMessage("The settings file %s could not be read; it was kept as %s and the "
                       "default settings are used.",
                       {QDir::toNativeSeparators(Path).toStdString(),
                        QDir::toNativeSeparators(backup).toStdString()})));
   } else {
     State->ReadOnly = true;
-    report(QString::fromStdString(
+    Report(QString::fromStdString(
         FormatMessage("The settings file %s could not be read; the default settings are used "
                       "and changes will not be saved.",
                       {QDir::toNativeSeparators(Path).toStdString()})));
@@ -324,34 +553,17 @@ void TFileRegistry::Load() {
 }
 
 bool TFileRegistry::LoadContent(const QByteArray& content) {
-  QJsonParseError parseError{};
-  const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
-  auto root = std::make_shared<TNode>();
-  const QJsonObject top = document.object();
-  const bool valid = parseError.error == QJsonParseError::NoError && document.isObject() &&
-                     top.value(QLatin1String("format")).toString() == QLatin1String(kFormatName) &&
-                     top.value(QLatin1String("version")).toInt() == kFormatVersion &&
-                     top.value(QLatin1String("root")).isObject() &&
-                     ReadNode(top.value(QLatin1String("root")).toObject(), *root);
-  State->Root = valid ? root : std::make_shared<TNode>();
+  std::shared_ptr<TNode> root = ParseContent(content);
+  const bool valid = root != nullptr;
+  State->Reset(valid ? root : std::make_shared<TNode>());
   return valid;
 }
 
 QByteArray TFileRegistry::Content() const {
-  QJsonObject top;
-  top.insert(QLatin1String("format"), QLatin1String(kFormatName));
-  top.insert(QLatin1String("version"), kFormatVersion);
-  top.insert(QLatin1String("root"), WriteNode(*State->Root));
-  return QJsonDocument(top).toJson(QJsonDocument::Indented);
+  return FormatContent(*State->Root);
 }
 
-bool TFileRegistry::Flush() {
-  if (!State->Dirty || State->ReadOnly) {
-    return !State->Dirty;
-  }
-  const QByteArray data = Content();
-
-  QDir().mkpath(QFileInfo(Path).absolutePath());
+bool TFileRegistry::WriteFile(const QByteArray& data, QString& error) {
   QSaveFile file(Path);
   bool saved = file.open(QIODevice::WriteOnly);
   if (saved) {
@@ -364,35 +576,67 @@ bool TFileRegistry::Flush() {
       file.cancelWriting();
     }
   }
+  if (!saved) {
+    error = file.errorString();
+  }
+  return saved;
+}
+
+bool TFileRegistry::Flush() {
+  if (!State->Dirty || State->ReadOnly) {
+    return !State->Dirty;
+  }
+  // The window writes every setting at its end; only what differs from what this process
+  // loaded (or last saved) is a change, and with none the file is not touched at all.
+  const TMerge merge(State->Seen);
+  if (!merge.Changed(*State->Root, State->Loaded.get(), QString())) {
+    State->Dirty = false;
+    return true;
+  }
+
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QLockFile lock(Path + QStringLiteral(".lock"));
+  Lock(lock);
+  // Another process may have saved since this one loaded: its changes are on disk, and only
+  // this process's changes go on top of them.
+  QString error;
+  std::shared_ptr<TNode> disk = ReadForMerge(
+      Path, *State->Loaded, [this](const QString& message) { Report(message); }, error);
+  bool saved = disk != nullptr;
   if (saved) {
+    merge.Apply(*State->Root, State->Loaded.get(), *disk, QString());
+    saved = WriteFile(FormatContent(*disk), error);
+  }
+  if (saved) {
+    // Later saves carry only what changes from here on. What other processes wrote is not
+    // taken in: this process's settings were read once, and it goes on with them.
+    State->Loaded = CopyTree(*State->Root);
     State->Dirty = false;
     State->SaveFailureReported = false;
-  } else if (!State->SaveFailureReported && OnProblem) {
+  } else if (!State->SaveFailureReported) {
     State->SaveFailureReported = true;
-    OnProblem(*this, QString::fromStdString(FormatMessage(
-                         "The settings could not be saved to %s (%s); the previous file is kept.",
-                         {QDir::toNativeSeparators(Path).toStdString(),
-                          file.errorString().toStdString()})));
+    Report(QString::fromStdString(
+        FormatMessage("The settings could not be saved to %s (%s); the previous file is kept.",
+                      {QDir::toNativeSeparators(Path).toStdString(), error.toStdString()})));
   }
   return saved;
 }
 
 std::unique_ptr<TRegistryKey> TFileRegistry::OpenKey(const QString& path, bool canCreate) {
   std::shared_ptr<TNode> node = State->Root;
-  for (const QString& part : SplitPath(path)) {
+  const QStringList parts = SplitPath(path);
+  for (const QString& part : parts) {
     std::shared_ptr<TNode> child = node->FindKey(part);
     if (!child) {
       if (!canCreate) {
         return nullptr;
       }
-      child = std::make_shared<TNode>();
-      child->Name = part;
-      node->Keys.push_back(child);
+      child = node->KeySlot(part);
       State->Dirty = true;
     }
     node = child;
   }
-  return std::make_unique<TFileRegistryKey>(State, node);
+  return std::make_unique<TFileRegistryKey>(State, node, parts.join(QLatin1Char('\\')));
 }
 
 } // namespace tessra
