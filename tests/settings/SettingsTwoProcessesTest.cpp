@@ -1,0 +1,134 @@
+// Two real processes on one settings file, as when a player runs two characters side by side:
+// both load it, each changes its own options, logins and muted channels, and they end one after
+// the other, in either order.
+
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "settings/QtPrinters.h"
+
+#include "settings/FileRegistry.h"
+#include "settings/LoginArray.h"
+#include "settings/LoginStore.h"
+#include "settings/SettingsStore.h"
+
+namespace tessra {
+namespace {
+
+// One settings_writer process: started, it loads the file and waits to be told to end.
+class TWriterProcess {
+public:
+  ~TWriterProcess() {
+    if (Process.state() != QProcess::NotRunning) {
+      Process.kill();
+      Process.waitForFinished(5000);
+    }
+  }
+
+  // True once the process has read the file.
+  bool Start(const QString& file, const QStringList& changes) {
+    Process.start(QStringLiteral(TESSRA_SETTINGS_WRITER_PATH), QStringList{file} + changes);
+    return Process.waitForStarted(10000) && WaitFor("loaded");
+  }
+  // True once the process has saved and ended well.
+  bool Close() {
+    Process.write("\n");
+    return WaitFor("saved") && Process.waitForFinished(20000) &&
+           Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0;
+  }
+  QString Errors() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
+
+private:
+  bool WaitFor(const QByteArray& line) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!Output.contains(line + '\n') && timer.elapsed() < 20000 &&
+           Process.state() == QProcess::Running) {
+      Process.waitForReadyRead(100);
+      Output += Process.readAllStandardOutput();
+    }
+    Output += Process.readAllStandardOutput();
+    return Output.contains(line + '\n');
+  }
+
+  QProcess Process;
+  QByteArray Output;
+};
+
+class SettingsTwoProcessesTest : public ::testing::Test {
+protected:
+  QTemporaryDir Dir;
+  QString Path() const { return Dir.filePath(QStringLiteral("settings.json")); }
+
+  // What both start from: two saved logins and one option away from its default.
+  void Seed() const {
+    QFile::remove(Path());
+    TFileRegistry registry(Path());
+    registry.Load();
+    TSettings settings;
+    settings.AutoAwayIdle = 15;
+    TLoginArray logins;
+    for (const QString& account : {QStringLiteral("alice"), QStringLiteral("bob")}) {
+      logins.SetLoginPassword(account, "pw");
+      logins.SetLastCharacter(account, account + QStringLiteral("char"));
+    }
+    TSettingsHooks hooks;
+    hooks.SaveAccounts = [&logins](TRegistry& store) { SaveLogins(store, logins); };
+    SaveSettings(registry, settings, hooks);
+  }
+};
+
+TEST_F(SettingsTwoProcessesTest, EachKeepsWhatItChangedWhicheverEndsLast) {
+  for (const bool firstEndsFirst : {true, false}) {
+    SCOPED_TRACE(firstEndsFirst ? "first ends first" : "second ends first");
+    Seed();
+    TWriterProcess first;
+    TWriterProcess second;
+    ASSERT_TRUE(
+        first.Start(Path(), {QStringLiteral("option"), QStringLiteral("AutoAway=1"),
+                             QStringLiteral("option"), QStringLiteral("TimestampFormat=[hh:nn:ss]"),
+                             QStringLiteral("login"), QStringLiteral("carol=Carolchar"),
+                             QStringLiteral("mute"), QStringLiteral("alicechar=OOC")}))
+        << first.Errors().toStdString();
+    ASSERT_TRUE(second.Start(Path(), {QStringLiteral("option"), QStringLiteral("AutoAwayIdle=30"),
+                                      QStringLiteral("login"), QStringLiteral("bob=Bobalt"),
+                                      QStringLiteral("mute"), QStringLiteral("Bobalt=Trade")}))
+        << second.Errors().toStdString();
+    if (firstEndsFirst) {
+      ASSERT_TRUE(first.Close()) << first.Errors().toStdString();
+      ASSERT_TRUE(second.Close()) << second.Errors().toStdString();
+    } else {
+      ASSERT_TRUE(second.Close()) << second.Errors().toStdString();
+      ASSERT_TRUE(first.Close()) << first.Errors().toStdString();
+    }
+
+    TFileRegistry registry(Path());
+    registry.Load();
+    TSettings settings;
+    TLoginArray logins;
+    TSettingsHooks hooks;
+    hooks.LoadAccounts = [&logins](TRegistry& store) { LoadLogins(store, logins); };
+    ASSERT_TRUE(LoadSettings(registry, settings, hooks));
+    EXPECT_TRUE(settings.AutoAway);
+    EXPECT_EQ(settings.TimestampFormat, QStringLiteral("[hh:nn:ss]"));
+    EXPECT_EQ(settings.AutoAwayIdle, 30);
+    EXPECT_EQ(logins.Accounts(), (QStringList{QStringLiteral("alice"), QStringLiteral("bob"),
+                                              QStringLiteral("carol")}));
+    EXPECT_EQ(logins.GetLastCharacter(QStringLiteral("alice")), QStringLiteral("alicechar"));
+    EXPECT_EQ(logins.GetLastCharacter(QStringLiteral("bob")), QStringLiteral("Bobalt"));
+    EXPECT_EQ(logins.GetLastCharacter(QStringLiteral("carol")), QStringLiteral("Carolchar"));
+    EXPECT_EQ(logins.GetLoginPassword(QStringLiteral("bob")), "pw");
+    EXPECT_EQ(LoadMutedChannels(registry, QStringLiteral("alicechar")),
+              QStringList{QStringLiteral("OOC")});
+    EXPECT_EQ(LoadMutedChannels(registry, QStringLiteral("Bobalt")),
+              QStringList{QStringLiteral("Trade")});
+  }
+}
+
+} // namespace
+} // namespace tessra
