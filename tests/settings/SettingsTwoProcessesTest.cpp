@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "settings/QtPrinters.h"
+
+#include "common/StandInProcess.h"
 
 #include "settings/FileRegistry.h"
 #include "settings/LoginArray.h"
@@ -20,44 +20,14 @@
 namespace tessra {
 namespace {
 
-// One settings_writer process: started, it loads the file and waits to be told to end.
-class TWriterProcess {
+// One stand-in window: it loads the file when started and saves it when finished.
+class TWriterProcess : public test::TStandInProcess {
 public:
-  ~TWriterProcess() {
-    if (Process.state() != QProcess::NotRunning) {
-      Process.kill();
-      Process.waitForFinished(5000);
-    }
-  }
-
-  // True once the process has read the file.
   bool Start(const QString& file, const QStringList& changes) {
-    Process.start(QStringLiteral(TESSRA_SETTINGS_WRITER_PATH), QStringList{file} + changes);
-    return Process.waitForStarted(10000) && WaitFor("loaded");
+    return TStandInProcess::Start(QStringLiteral(TESSRA_SETTINGS_WRITER_PATH),
+                                  QStringList{file} + changes);
   }
-  // True once the process has saved and ended well.
-  bool Close() {
-    Process.write("\n");
-    return WaitFor("saved") && Process.waitForFinished(20000) &&
-           Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0;
-  }
-  QString Errors() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
-
-private:
-  bool WaitFor(const QByteArray& line) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!Output.contains(line + '\n') && timer.elapsed() < 20000 &&
-           Process.state() == QProcess::Running) {
-      Process.waitForReadyRead(100);
-      Output += Process.readAllStandardOutput();
-    }
-    Output += Process.readAllStandardOutput();
-    return Output.contains(line + '\n');
-  }
-
-  QProcess Process;
-  QByteArray Output;
+  bool Close() { return Finish(); }
 };
 
 class SettingsTwoProcessesTest : public ::testing::Test {
@@ -94,17 +64,17 @@ TEST_F(SettingsTwoProcessesTest, EachKeepsWhatItChangedWhicheverEndsLast) {
                              QStringLiteral("option"), QStringLiteral("TimestampFormat=[hh:nn:ss]"),
                              QStringLiteral("login"), QStringLiteral("carol=Carolchar"),
                              QStringLiteral("mute"), QStringLiteral("alicechar=OOC")}))
-        << first.Errors().toStdString();
+        << first.Errors();
     ASSERT_TRUE(second.Start(Path(), {QStringLiteral("option"), QStringLiteral("AutoAwayIdle=30"),
                                       QStringLiteral("login"), QStringLiteral("bob=Bobalt"),
                                       QStringLiteral("mute"), QStringLiteral("Bobalt=Trade")}))
-        << second.Errors().toStdString();
+        << second.Errors();
     if (firstEndsFirst) {
-      ASSERT_TRUE(first.Close()) << first.Errors().toStdString();
-      ASSERT_TRUE(second.Close()) << second.Errors().toStdString();
+      ASSERT_TRUE(first.Close()) << first.Errors();
+      ASSERT_TRUE(second.Close()) << second.Errors();
     } else {
-      ASSERT_TRUE(second.Close()) << second.Errors().toStdString();
-      ASSERT_TRUE(first.Close()) << first.Errors().toStdString();
+      ASSERT_TRUE(second.Close()) << second.Errors();
+      ASSERT_TRUE(first.Close()) << first.Errors();
     }
 
     TFileRegistry registry(Path());
