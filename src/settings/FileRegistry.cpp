@@ -1,7 +1,6 @@
 #include "settings/FileRegistry.h"
 
 #include <cmath>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,8 @@
 
 #include "common/ChatException.h"
 #include "common/Trace.h"
+#include "settings/RegistryMerge.h"
+#include "settings/RegistryTree.h"
 
 namespace tessra {
 
@@ -26,178 +27,7 @@ namespace {
 constexpr const char* kFormatName = "tessra-settings";
 constexpr int kFormatVersion = 1;
 
-struct TValue {
-  QString Name;
-  TRegistryValueType Type = TRegistryValueType::None;
-  uint32_t Dword = 0;
-  QString Text;
-};
-
-struct TNode {
-  QString Name;
-  std::vector<TValue> Values;
-  std::vector<std::shared_ptr<TNode>> Keys;
-  bool Deleted = false;
-
-  const TValue* FindValue(const QString& name) const {
-    for (const TValue& value : Values) {
-      if (value.Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return &value;
-      }
-    }
-    return nullptr;
-  }
-  TValue& ValueSlot(const QString& name) {
-    for (TValue& value : Values) {
-      if (value.Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return value;
-      }
-    }
-    Values.push_back(TValue{name, TRegistryValueType::None, 0, QString()});
-    return Values.back();
-  }
-  std::shared_ptr<TNode> FindKey(const QString& name) const {
-    for (const auto& key : Keys) {
-      if (key->Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return key;
-      }
-    }
-    return nullptr;
-  }
-  std::shared_ptr<TNode> KeySlot(const QString& name) {
-    std::shared_ptr<TNode> key = FindKey(name);
-    if (!key) {
-      key = std::make_shared<TNode>();
-      key->Name = name;
-      Keys.push_back(key);
-    }
-    return key;
-  }
-  void RemoveValue(const QString& name) {
-    std::erase_if(Values, [&name](const TValue& value) {
-      return value.Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
-  }
-  void RemoveKey(const QString& name) {
-    std::erase_if(Keys, [&name](const std::shared_ptr<TNode>& key) {
-      return key->Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
-  }
-};
-
-bool SameValue(const TValue& a, const TValue& b) {
-  if (a.Type != b.Type) {
-    return false;
-  }
-  return a.Type == TRegistryValueType::Dword ? a.Dword == b.Dword : a.Text == b.Text;
-}
-
-std::shared_ptr<TNode> CopyTree(const TNode& node) {
-  auto copy = std::make_shared<TNode>();
-  copy->Name = node.Name;
-  copy->Values = node.Values;
-  for (const auto& key : node.Keys) {
-    copy->Keys.push_back(CopyTree(*key));
-  }
-  return copy;
-}
-
-QString ChildPath(const QString& path, const QString& name) {
-  return path.isEmpty() ? name : path + QLatin1Char('\\') + name;
-}
-
-// Values this process read while they were missing, with the default it was given, by
-// case-folded "key path\value name". Writing that default back at the end is no change: the
-// window saves every setting it holds, and a default must not undo what another process chose.
-using TSeenDefaults = std::map<QString, TValue>;
-
-QString SeenName(const QString& keyPath, const QString& name) {
-  return (keyPath + QLatin1Char('\\') + name).toCaseFolded();
-}
-
-// Merging this process's changes into the file as another process may have left it. A change
-// is a difference between the tree as loaded (or as last saved) and the tree now: a value
-// written with another content, a value or key deleted, a key made. Everything else on disk is
-// left as it is, so two processes lose nothing of each other's.
-class TMerge {
-public:
-  explicit TMerge(const TSeenDefaults& seen) : Seen(seen) {}
-
-  bool Changed(const TNode& now, const TNode* loaded, const QString& path) const {
-    if (loaded == nullptr) {
-      return true;
-    }
-    for (const TValue& value : now.Values) {
-      if (ValueChanged(value, loaded, path)) {
-        return true;
-      }
-    }
-    for (const TValue& value : loaded->Values) {
-      if (now.FindValue(value.Name) == nullptr) {
-        return true;
-      }
-    }
-    for (const auto& key : now.Keys) {
-      if (Changed(*key, loaded->FindKey(key->Name).get(), ChildPath(path, key->Name))) {
-        return true;
-      }
-    }
-    for (const auto& key : loaded->Keys) {
-      if (!now.FindKey(key->Name)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void Apply(const TNode& now, const TNode* loaded, TNode& disk, const QString& path) const {
-    for (const TValue& value : now.Values) {
-      if (ValueChanged(value, loaded, path)) {
-        TValue& slot = disk.ValueSlot(value.Name);
-        slot.Type = value.Type;
-        slot.Dword = value.Dword;
-        slot.Text = value.Text;
-      }
-    }
-    if (loaded != nullptr) {
-      for (const TValue& value : loaded->Values) {
-        if (now.FindValue(value.Name) == nullptr) {
-          disk.RemoveValue(value.Name);
-        }
-      }
-    }
-    for (const auto& key : now.Keys) {
-      const QString keyPath = ChildPath(path, key->Name);
-      const TNode* loadedKey = loaded != nullptr ? loaded->FindKey(key->Name).get() : nullptr;
-      // An untouched key is not made again when another process has deleted it meanwhile.
-      if (loadedKey != nullptr && !Changed(*key, loadedKey, keyPath)) {
-        continue;
-      }
-      Apply(*key, loadedKey, *disk.KeySlot(key->Name), keyPath);
-    }
-    if (loaded != nullptr) {
-      for (const auto& key : loaded->Keys) {
-        if (!now.FindKey(key->Name)) {
-          disk.RemoveKey(key->Name);
-        }
-      }
-    }
-  }
-
-private:
-  bool ValueChanged(const TValue& value, const TNode* loaded, const QString& path) const {
-    const TValue* before = loaded != nullptr ? loaded->FindValue(value.Name) : nullptr;
-    if (before != nullptr) {
-      return !SameValue(*before, value);
-    }
-    const auto seen = Seen.find(SeenName(path, value.Name));
-    return seen == Seen.end() || !SameValue(seen->second, value);
-  }
-
-  const TSeenDefaults& Seen;
-};
-
-void MarkDeleted(TNode& node) {
+void MarkDeleted(TRegistryNode& node) {
   node.Deleted = true;
   for (const auto& key : node.Keys) {
     MarkDeleted(*key);
@@ -206,7 +36,7 @@ void MarkDeleted(TNode& node) {
 
 // A malformed entry anywhere makes the whole file unreadable: taking only the
 // parts that look right and then saving would silently drop the rest.
-bool ReadNode(const QJsonObject& json, TNode& node) {
+bool ReadNode(const QJsonObject& json, TRegistryNode& node) {
   const QJsonValue values = json.value(QLatin1String("values"));
   const QJsonValue keys = json.value(QLatin1String("keys"));
   if ((!values.isUndefined() && !values.isObject()) || (!keys.isUndefined() && !keys.isArray())) {
@@ -220,7 +50,7 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
     const QJsonObject entry = it.value().toObject();
     const QString type = entry.value(QLatin1String("type")).toString();
     const QJsonValue content = entry.value(QLatin1String("value"));
-    TValue& slot = node.ValueSlot(it.key());
+    TRegistryValue& slot = node.ValueSlot(it.key());
     if (type == QLatin1String("dword") && content.isDouble()) {
       const double number = content.toDouble();
       if (number < 0 || number > 4294967295.0 || std::floor(number) != number) {
@@ -245,9 +75,9 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
         name.toString().contains(QLatin1Char('\\'))) {
       return false;
     }
-    std::shared_ptr<TNode> child = node.FindKey(name.toString());
+    std::shared_ptr<TRegistryNode> child = node.FindKey(name.toString());
     if (!child) {
-      child = std::make_shared<TNode>();
+      child = std::make_shared<TRegistryNode>();
       child->Name = name.toString();
       node.Keys.push_back(child);
     }
@@ -258,13 +88,13 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
   return true;
 }
 
-QJsonObject WriteNode(const TNode& node) {
+QJsonObject WriteNode(const TRegistryNode& node) {
   QJsonObject json;
   if (!node.Name.isEmpty()) {
     json.insert(QLatin1String("name"), node.Name);
   }
   QJsonObject values;
-  for (const TValue& value : node.Values) {
+  for (const TRegistryValue& value : node.Values) {
     QJsonObject entry;
     if (value.Type == TRegistryValueType::Dword) {
       entry.insert(QLatin1String("type"), QLatin1String("dword"));
@@ -289,10 +119,10 @@ QStringList SplitPath(const QString& path) {
 }
 
 // The tree a settings file holds, or nullptr when the bytes are not one.
-std::shared_ptr<TNode> ParseContent(const QByteArray& content) {
+std::shared_ptr<TRegistryNode> ParseContent(const QByteArray& content) {
   QJsonParseError parseError{};
   const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
-  auto root = std::make_shared<TNode>();
+  auto root = std::make_shared<TRegistryNode>();
   const QJsonObject top = document.object();
   const bool valid = parseError.error == QJsonParseError::NoError && document.isObject() &&
                      top.value(QLatin1String("format")).toString() == QLatin1String(kFormatName) &&
@@ -302,7 +132,7 @@ std::shared_ptr<TNode> ParseContent(const QByteArray& content) {
   return valid ? root : nullptr;
 }
 
-QByteArray FormatContent(const TNode& root) {
+QByteArray FormatContent(const TRegistryNode& root) {
   QJsonObject top;
   top.insert(QLatin1String("format"), QLatin1String(kFormatName));
   top.insert(QLatin1String("version"), kFormatVersion);
@@ -314,10 +144,10 @@ QByteArray FormatContent(const TNode& root) {
 
 struct TFileRegistry::TState {
   TFileRegistry* Owner = nullptr;
-  std::shared_ptr<TNode> Root = std::make_shared<TNode>();
+  std::shared_ptr<TRegistryNode> Root = std::make_shared<TRegistryNode>();
   // The tree as loaded, then as last saved: what tells this process's changes from what
   // another process has written to the file meanwhile.
-  std::shared_ptr<TNode> Loaded = std::make_shared<TNode>();
+  std::shared_ptr<TRegistryNode> Loaded = std::make_shared<TRegistryNode>();
   TSeenDefaults Seen;
   bool Dirty = false;
   // Set when the file on disk could not be read nor moved aside: it is never
@@ -329,7 +159,7 @@ struct TFileRegistry::TState {
   bool SaveFailureReported = false;
   int OpenKeys = 0;
 
-  void Reset(std::shared_ptr<TNode> root) {
+  void Reset(std::shared_ptr<TRegistryNode> root) {
     Root = std::move(root);
     Loaded = CopyTree(*Root);
     Seen.clear();
@@ -347,8 +177,8 @@ namespace {
 
 class TFileRegistryKey : public TRegistryKey {
 public:
-  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state, std::shared_ptr<TNode> node,
-                   QString path)
+  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state,
+                   std::shared_ptr<TRegistryNode> node, QString path)
       : State(std::move(state)), Node(std::move(node)), Path(std::move(path)) {
     ++State->OpenKeys;
   }
@@ -357,21 +187,21 @@ public:
   TFileRegistryKey& operator=(const TFileRegistryKey&) = delete;
 
   TRegistryValueType ValueType(const QString& name) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
     return value != nullptr ? value->Type : TRegistryValueType::None;
   }
   uint32_t ReadDword(const QString& name, uint32_t defaultValue) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
     if (value == nullptr) {
-      Seen(TValue{name, TRegistryValueType::Dword, defaultValue, QString()});
+      Seen(TRegistryValue{name, TRegistryValueType::Dword, defaultValue, QString()});
     }
     return value != nullptr && value->Type == TRegistryValueType::Dword ? value->Dword
                                                                         : defaultValue;
   }
   QString ReadString(const QString& name, const QString& defaultValue) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
     if (value == nullptr) {
-      Seen(TValue{name, TRegistryValueType::String, 0, defaultValue});
+      Seen(TRegistryValue{name, TRegistryValueType::String, 0, defaultValue});
     }
     return value != nullptr && value->Type == TRegistryValueType::String ? value->Text
                                                                          : defaultValue;
@@ -380,7 +210,7 @@ public:
     if (Node->Deleted) {
       return;
     }
-    TValue& slot = Node->ValueSlot(name);
+    TRegistryValue& slot = Node->ValueSlot(name);
     slot.Type = TRegistryValueType::Dword;
     slot.Dword = value;
     slot.Text.clear();
@@ -390,7 +220,7 @@ public:
     if (Node->Deleted) {
       return;
     }
-    TValue& slot = Node->ValueSlot(name);
+    TRegistryValue& slot = Node->ValueSlot(name);
     slot.Type = TRegistryValueType::String;
     slot.Dword = 0;
     slot.Text = value;
@@ -428,10 +258,10 @@ public:
   }
 
 private:
-  void Seen(const TValue& value) const { State->Seen[SeenName(Path, value.Name)] = value; }
+  void Seen(const TRegistryValue& value) const { State->Seen[SeenName(Path, value.Name)] = value; }
 
   std::shared_ptr<TFileRegistry::TState> State;
-  std::shared_ptr<TNode> Node;
+  std::shared_ptr<TRegistryNode> Node;
   QString Path;
 };
 
@@ -446,13 +276,13 @@ QString KeepAside(const QString& path) {
 }
 
 // The file as it is now, to merge into; nullptr (and the reason) when it cannot be read.
-std::shared_ptr<TNode> ReadForMerge(const QString& path, const TNode& loaded,
-                                    const std::function<void(const QString&)>& report,
-                                    QString& error) {
+std::shared_ptr<TRegistryNode> ReadForMerge(const QString& path, const TRegistryNode& loaded,
+                                            const std::function<void(const QString&)>& report,
+                                            QString& error) {
   QFile file(path);
   if (!file.exists()) {
     // Someone removed the file to start afresh: only this process's changes go back.
-    return std::make_shared<TNode>();
+    return std::make_shared<TRegistryNode>();
   }
   if (!file.open(QIODevice::ReadOnly)) {
     error = file.errorString();
@@ -460,7 +290,7 @@ std::shared_ptr<TNode> ReadForMerge(const QString& path, const TNode& loaded,
   }
   const QByteArray content = file.readAll();
   file.close();
-  if (std::shared_ptr<TNode> disk = ParseContent(content)) {
+  if (std::shared_ptr<TRegistryNode> disk = ParseContent(content)) {
     return disk;
   }
   // Damaged since this process read it: what it read then is the best there is.
@@ -513,7 +343,7 @@ void TFileRegistry::Lock(QLockFile& lock) const {
 }
 
 void TFileRegistry::Load() {
-  State->Reset(std::make_shared<TNode>());
+  State->Reset(std::make_shared<TRegistryNode>());
   State->ReadOnly = false;
   QFile file(Path);
   if (!file.exists()) {
@@ -553,9 +383,9 @@ void TFileRegistry::Load() {
 }
 
 bool TFileRegistry::LoadContent(const QByteArray& content) {
-  std::shared_ptr<TNode> root = ParseContent(content);
+  std::shared_ptr<TRegistryNode> root = ParseContent(content);
   const bool valid = root != nullptr;
-  State->Reset(valid ? root : std::make_shared<TNode>());
+  State->Reset(valid ? root : std::make_shared<TRegistryNode>());
   return valid;
 }
 
@@ -588,7 +418,7 @@ bool TFileRegistry::Flush() {
   }
   // The window writes every setting at its end; only what differs from what this process
   // loaded (or last saved) is a change, and with none the file is not touched at all.
-  const TMerge merge(State->Seen);
+  const TRegistryMerge merge(State->Seen);
   if (!merge.Changed(*State->Root, State->Loaded.get(), QString())) {
     State->Dirty = false;
     return true;
@@ -600,7 +430,7 @@ bool TFileRegistry::Flush() {
   // Another process may have saved since this one loaded: its changes are on disk, and only
   // this process's changes go on top of them.
   QString error;
-  std::shared_ptr<TNode> disk = ReadForMerge(
+  std::shared_ptr<TRegistryNode> disk = ReadForMerge(
       Path, *State->Loaded, [this](const QString& message) { Report(message); }, error);
   bool saved = disk != nullptr;
   if (saved) {
@@ -623,10 +453,10 @@ bool TFileRegistry::Flush() {
 }
 
 std::unique_ptr<TRegistryKey> TFileRegistry::OpenKey(const QString& path, bool canCreate) {
-  std::shared_ptr<TNode> node = State->Root;
+  std::shared_ptr<TRegistryNode> node = State->Root;
   const QStringList parts = SplitPath(path);
   for (const QString& part : parts) {
-    std::shared_ptr<TNode> child = node->FindKey(part);
+    std::shared_ptr<TRegistryNode> child = node->FindKey(part);
     if (!child) {
       if (!canCreate) {
         return nullptr;
