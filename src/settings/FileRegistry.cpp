@@ -12,9 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include "common/ChatException.h"
+#include "common/Trace.h"
+#include "settings/RegistryMerge.h"
+#include "settings/RegistryTree.h"
 
 namespace tessra {
 
@@ -23,47 +27,7 @@ namespace {
 constexpr const char* kFormatName = "tessra-settings";
 constexpr int kFormatVersion = 1;
 
-struct TValue {
-  QString Name;
-  TRegistryValueType Type = TRegistryValueType::None;
-  uint32_t Dword = 0;
-  QString Text;
-};
-
-struct TNode {
-  QString Name;
-  std::vector<TValue> Values;
-  std::vector<std::shared_ptr<TNode>> Keys;
-  bool Deleted = false;
-
-  const TValue* FindValue(const QString& name) const {
-    for (const TValue& value : Values) {
-      if (value.Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return &value;
-      }
-    }
-    return nullptr;
-  }
-  TValue& ValueSlot(const QString& name) {
-    for (TValue& value : Values) {
-      if (value.Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return value;
-      }
-    }
-    Values.push_back(TValue{name, TRegistryValueType::None, 0, QString()});
-    return Values.back();
-  }
-  std::shared_ptr<TNode> FindKey(const QString& name) const {
-    for (const auto& key : Keys) {
-      if (key->Name.compare(name, Qt::CaseInsensitive) == 0) {
-        return key;
-      }
-    }
-    return nullptr;
-  }
-};
-
-void MarkDeleted(TNode& node) {
+void MarkDeleted(TRegistryNode& node) {
   node.Deleted = true;
   for (const auto& key : node.Keys) {
     MarkDeleted(*key);
@@ -72,7 +36,7 @@ void MarkDeleted(TNode& node) {
 
 // A malformed entry anywhere makes the whole file unreadable: taking only the
 // parts that look right and then saving would silently drop the rest.
-bool ReadNode(const QJsonObject& json, TNode& node) {
+bool ReadNode(const QJsonObject& json, TRegistryNode& node) {
   const QJsonValue values = json.value(QLatin1String("values"));
   const QJsonValue keys = json.value(QLatin1String("keys"));
   if ((!values.isUndefined() && !values.isObject()) || (!keys.isUndefined() && !keys.isArray())) {
@@ -86,7 +50,7 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
     const QJsonObject entry = it.value().toObject();
     const QString type = entry.value(QLatin1String("type")).toString();
     const QJsonValue content = entry.value(QLatin1String("value"));
-    TValue& slot = node.ValueSlot(it.key());
+    TRegistryValue& slot = node.ValueSlot(it.key());
     if (type == QLatin1String("dword") && content.isDouble()) {
       const double number = content.toDouble();
       if (number < 0 || number > 4294967295.0 || std::floor(number) != number) {
@@ -111,9 +75,9 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
         name.toString().contains(QLatin1Char('\\'))) {
       return false;
     }
-    std::shared_ptr<TNode> child = node.FindKey(name.toString());
+    std::shared_ptr<TRegistryNode> child = node.FindKey(name.toString());
     if (!child) {
-      child = std::make_shared<TNode>();
+      child = std::make_shared<TRegistryNode>();
       child->Name = name.toString();
       node.Keys.push_back(child);
     }
@@ -124,13 +88,13 @@ bool ReadNode(const QJsonObject& json, TNode& node) {
   return true;
 }
 
-QJsonObject WriteNode(const TNode& node) {
+QJsonObject WriteNode(const TRegistryNode& node) {
   QJsonObject json;
   if (!node.Name.isEmpty()) {
     json.insert(QLatin1String("name"), node.Name);
   }
   QJsonObject values;
-  for (const TValue& value : node.Values) {
+  for (const TRegistryValue& value : node.Values) {
     QJsonObject entry;
     if (value.Type == TRegistryValueType::Dword) {
       entry.insert(QLatin1String("type"), QLatin1String("dword"));
@@ -154,11 +118,37 @@ QStringList SplitPath(const QString& path) {
   return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
+// The tree a settings file holds, or nullptr when the bytes are not one.
+std::shared_ptr<TRegistryNode> ParseContent(const QByteArray& content) {
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
+  auto root = std::make_shared<TRegistryNode>();
+  const QJsonObject top = document.object();
+  const bool valid = parseError.error == QJsonParseError::NoError && document.isObject() &&
+                     top.value(QLatin1String("format")).toString() == QLatin1String(kFormatName) &&
+                     top.value(QLatin1String("version")).toInt() == kFormatVersion &&
+                     top.value(QLatin1String("root")).isObject() &&
+                     ReadNode(top.value(QLatin1String("root")).toObject(), *root);
+  return valid ? root : nullptr;
+}
+
+QByteArray FormatContent(const TRegistryNode& root) {
+  QJsonObject top;
+  top.insert(QLatin1String("format"), QLatin1String(kFormatName));
+  top.insert(QLatin1String("version"), kFormatVersion);
+  top.insert(QLatin1String("root"), WriteNode(root));
+  return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
 } // namespace
 
 struct TFileRegistry::TState {
   TFileRegistry* Owner = nullptr;
-  std::shared_ptr<TNode> Root = std::make_shared<TNode>();
+  std::shared_ptr<TRegistryNode> Root = std::make_shared<TRegistryNode>();
+  // The tree as loaded, then as last saved: what tells this process's changes from what
+  // another process has written to the file meanwhile.
+  std::shared_ptr<TRegistryNode> Loaded = std::make_shared<TRegistryNode>();
+  TSeenDefaults Seen;
   bool Dirty = false;
   // Set when the file on disk could not be read nor moved aside: it is never
   // overwritten then, so nothing the user had is destroyed.
@@ -169,6 +159,12 @@ struct TFileRegistry::TState {
   bool SaveFailureReported = false;
   int OpenKeys = 0;
 
+  void Reset(std::shared_ptr<TRegistryNode> root) {
+    Root = std::move(root);
+    Loaded = CopyTree(*Root);
+    Seen.clear();
+    Dirty = false;
+  }
   void KeyClosed() {
     --OpenKeys;
     if (OpenKeys == 0 && Dirty && Owner != nullptr) {
@@ -181,8 +177,9 @@ namespace {
 
 class TFileRegistryKey : public TRegistryKey {
 public:
-  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state, std::shared_ptr<TNode> node)
-      : State(std::move(state)), Node(std::move(node)) {
+  TFileRegistryKey(std::shared_ptr<TFileRegistry::TState> state,
+                   std::shared_ptr<TRegistryNode> node, QString path)
+      : State(std::move(state)), Node(std::move(node)), Path(std::move(path)) {
     ++State->OpenKeys;
   }
   ~TFileRegistryKey() override { State->KeyClosed(); }
@@ -190,16 +187,22 @@ public:
   TFileRegistryKey& operator=(const TFileRegistryKey&) = delete;
 
   TRegistryValueType ValueType(const QString& name) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
     return value != nullptr ? value->Type : TRegistryValueType::None;
   }
   uint32_t ReadDword(const QString& name, uint32_t defaultValue) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
+    if (value == nullptr) {
+      Seen(TRegistryValue{name, TRegistryValueType::Dword, defaultValue, QString()});
+    }
     return value != nullptr && value->Type == TRegistryValueType::Dword ? value->Dword
                                                                         : defaultValue;
   }
   QString ReadString(const QString& name, const QString& defaultValue) const override {
-    const TValue* value = Node->FindValue(name);
+    const TRegistryValue* value = Node->FindValue(name);
+    if (value == nullptr) {
+      Seen(TRegistryValue{name, TRegistryValueType::String, 0, defaultValue});
+    }
     return value != nullptr && value->Type == TRegistryValueType::String ? value->Text
                                                                          : defaultValue;
   }
@@ -207,7 +210,7 @@ public:
     if (Node->Deleted) {
       return;
     }
-    TValue& slot = Node->ValueSlot(name);
+    TRegistryValue& slot = Node->ValueSlot(name);
     slot.Type = TRegistryValueType::Dword;
     slot.Dword = value;
     slot.Text.clear();
@@ -217,7 +220,7 @@ public:
     if (Node->Deleted) {
       return;
     }
-    TValue& slot = Node->ValueSlot(name);
+    TRegistryValue& slot = Node->ValueSlot(name);
     slot.Type = TRegistryValueType::String;
     slot.Dword = 0;
     slot.Text = value;
@@ -255,9 +258,54 @@ public:
   }
 
 private:
+  void Seen(const TRegistryValue& value) const { State->Seen[SeenName(Path, value.Name)] = value; }
+
   std::shared_ptr<TFileRegistry::TState> State;
-  std::shared_ptr<TNode> Node;
+  std::shared_ptr<TRegistryNode> Node;
+  QString Path;
 };
+
+// Moves an unreadable file out of the way: the name it got, empty when it could not be moved.
+QString KeepAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString backup = path + QStringLiteral(".bad-") + stamp;
+  for (int n = 2; QFileInfo::exists(backup); ++n) {
+    backup = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
+  }
+  return QFile::rename(path, backup) ? backup : QString();
+}
+
+// The file as it is now, to merge into; nullptr (and the reason) when it cannot be read.
+std::shared_ptr<TRegistryNode> ReadForMerge(const QString& path, const TRegistryNode& loaded,
+                                            const std::function<void(const QString&)>& report,
+                                            QString& error) {
+  QFile file(path);
+  if (!file.exists()) {
+    // Someone removed the file to start afresh: only this process's changes go back.
+    return std::make_shared<TRegistryNode>();
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return nullptr;
+  }
+  const QByteArray content = file.readAll();
+  file.close();
+  if (std::shared_ptr<TRegistryNode> disk = ParseContent(content)) {
+    return disk;
+  }
+  // Damaged since this process read it: what it read then is the best there is.
+  const QString backup = KeepAside(path);
+  if (backup.isEmpty()) {
+    error = QStringLiteral("the damaged file in its place could not be moved aside");
+    return nullptr;
+  }
+  report(QString::fromStdString(
+      FormatMessage("The settings file %s could not be read; it was kept as %s and the settings "
+                    "of this window were saved in its place.",
+                    {QDir::toNativeSeparators(path).toStdString(),
+                     QDir::toNativeSeparators(backup).toStdString()})));
+  return CopyTree(loaded);
+}
 
 } // namespace
 
@@ -275,22 +323,38 @@ TFileRegistry::~TFileRegistry() {
   State->Owner = nullptr;
 }
 
+void TFileRegistry::Report(const QString& message) {
+  if (OnProblem) {
+    OnProblem(*this, message);
+  }
+}
+
+void TFileRegistry::Lock(QLockFile& lock) const {
+  // A lock older than this is one a saver left behind when it died on another machine (one on
+  // this machine is recognised by its process id at once): no save takes nearly as long.
+  constexpr int kStaleLockTime = 10000;
+  lock.setStaleLockTime(kStaleLockTime);
+  // Another process's save takes milliseconds. One that holds on longer is hung, and waiting
+  // for it would freeze the window (or lose this process's changes at exit): after the wait
+  // the file is read and written without it, still replaced as a whole.
+  if (!lock.tryLock(LockWait)) {
+    TraceApp(QStringLiteral("FileRegistry: working without the lock of ") + Path);
+  }
+}
+
 void TFileRegistry::Load() {
-  State->Root = std::make_shared<TNode>();
-  State->Dirty = false;
+  State->Reset(std::make_shared<TRegistryNode>());
   State->ReadOnly = false;
   QFile file(Path);
   if (!file.exists()) {
     return;
   }
-  auto report = [this](const QString& message) {
-    if (OnProblem) {
-      OnProblem(*this, message);
-    }
-  };
+  // Read while no other process is in the middle of replacing the file.
+  QLockFile lock(Path + QStringLiteral(".lock"));
+  Lock(lock);
   if (!file.open(QIODevice::ReadOnly)) {
     State->ReadOnly = true;
-    report(QString::fromStdString(FormatMessage(
+    Report(QString::fromStdString(FormatMessage(
         "The settings file %s could not be read (%s); the default settings are used and "
         "changes will not be saved.",
         {QDir::toNativeSeparators(Path).toStdString(), file.errorString().toStdString()})));
@@ -302,21 +366,16 @@ void TFileRegistry::Load() {
   if (LoadContent(content)) {
     return;
   }
-
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString backup = Path + QStringLiteral(".bad-") + stamp;
-  for (int n = 2; QFileInfo::exists(backup); ++n) {
-    backup = Path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
-  }
-  if (QFile::rename(Path, backup)) {
-    report(QString::fromStdString(
+  const QString backup = KeepAside(Path);
+  if (!backup.isEmpty()) {
+    Report(QString::fromStdString(
         FormatMessage("The settings file %s could not be read; it was kept as %s and the "
                       "default settings are used.",
                       {QDir::toNativeSeparators(Path).toStdString(),
                        QDir::toNativeSeparators(backup).toStdString()})));
   } else {
     State->ReadOnly = true;
-    report(QString::fromStdString(
+    Report(QString::fromStdString(
         FormatMessage("The settings file %s could not be read; the default settings are used "
                       "and changes will not be saved.",
                       {QDir::toNativeSeparators(Path).toStdString()})));
@@ -324,34 +383,17 @@ void TFileRegistry::Load() {
 }
 
 bool TFileRegistry::LoadContent(const QByteArray& content) {
-  QJsonParseError parseError{};
-  const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
-  auto root = std::make_shared<TNode>();
-  const QJsonObject top = document.object();
-  const bool valid = parseError.error == QJsonParseError::NoError && document.isObject() &&
-                     top.value(QLatin1String("format")).toString() == QLatin1String(kFormatName) &&
-                     top.value(QLatin1String("version")).toInt() == kFormatVersion &&
-                     top.value(QLatin1String("root")).isObject() &&
-                     ReadNode(top.value(QLatin1String("root")).toObject(), *root);
-  State->Root = valid ? root : std::make_shared<TNode>();
+  std::shared_ptr<TRegistryNode> root = ParseContent(content);
+  const bool valid = root != nullptr;
+  State->Reset(valid ? root : std::make_shared<TRegistryNode>());
   return valid;
 }
 
 QByteArray TFileRegistry::Content() const {
-  QJsonObject top;
-  top.insert(QLatin1String("format"), QLatin1String(kFormatName));
-  top.insert(QLatin1String("version"), kFormatVersion);
-  top.insert(QLatin1String("root"), WriteNode(*State->Root));
-  return QJsonDocument(top).toJson(QJsonDocument::Indented);
+  return FormatContent(*State->Root);
 }
 
-bool TFileRegistry::Flush() {
-  if (!State->Dirty || State->ReadOnly) {
-    return !State->Dirty;
-  }
-  const QByteArray data = Content();
-
-  QDir().mkpath(QFileInfo(Path).absolutePath());
+bool TFileRegistry::WriteFile(const QByteArray& data, QString& error) {
   QSaveFile file(Path);
   bool saved = file.open(QIODevice::WriteOnly);
   if (saved) {
@@ -364,35 +406,67 @@ bool TFileRegistry::Flush() {
       file.cancelWriting();
     }
   }
+  if (!saved) {
+    error = file.errorString();
+  }
+  return saved;
+}
+
+bool TFileRegistry::Flush() {
+  if (!State->Dirty || State->ReadOnly) {
+    return !State->Dirty;
+  }
+  // The window writes every setting at its end; only what differs from what this process
+  // loaded (or last saved) is a change, and with none the file is not touched at all.
+  const TRegistryMerge merge(State->Seen);
+  if (!merge.Changed(*State->Root, State->Loaded.get(), QString())) {
+    State->Dirty = false;
+    return true;
+  }
+
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QLockFile lock(Path + QStringLiteral(".lock"));
+  Lock(lock);
+  // Another process may have saved since this one loaded: its changes are on disk, and only
+  // this process's changes go on top of them.
+  QString error;
+  std::shared_ptr<TRegistryNode> disk = ReadForMerge(
+      Path, *State->Loaded, [this](const QString& message) { Report(message); }, error);
+  bool saved = disk != nullptr;
   if (saved) {
+    merge.Apply(*State->Root, State->Loaded.get(), *disk, QString());
+    saved = WriteFile(FormatContent(*disk), error);
+  }
+  if (saved) {
+    // Later saves carry only what changes from here on. What other processes wrote is not
+    // taken in: this process's settings were read once, and it goes on with them.
+    State->Loaded = CopyTree(*State->Root);
     State->Dirty = false;
     State->SaveFailureReported = false;
-  } else if (!State->SaveFailureReported && OnProblem) {
+  } else if (!State->SaveFailureReported) {
     State->SaveFailureReported = true;
-    OnProblem(*this, QString::fromStdString(FormatMessage(
-                         "The settings could not be saved to %s (%s); the previous file is kept.",
-                         {QDir::toNativeSeparators(Path).toStdString(),
-                          file.errorString().toStdString()})));
+    Report(QString::fromStdString(
+        FormatMessage("The settings could not be saved to %s (%s); the previous file is kept.",
+                      {QDir::toNativeSeparators(Path).toStdString(), error.toStdString()})));
   }
   return saved;
 }
 
 std::unique_ptr<TRegistryKey> TFileRegistry::OpenKey(const QString& path, bool canCreate) {
-  std::shared_ptr<TNode> node = State->Root;
-  for (const QString& part : SplitPath(path)) {
-    std::shared_ptr<TNode> child = node->FindKey(part);
+  std::shared_ptr<TRegistryNode> node = State->Root;
+  const QStringList parts = SplitPath(path);
+  for (const QString& part : parts) {
+    std::shared_ptr<TRegistryNode> child = node->FindKey(part);
     if (!child) {
       if (!canCreate) {
         return nullptr;
       }
-      child = std::make_shared<TNode>();
-      child->Name = part;
-      node->Keys.push_back(child);
+      child = node->KeySlot(part);
       State->Dirty = true;
     }
     node = child;
   }
-  return std::make_unique<TFileRegistryKey>(State, node);
+  return std::make_unique<TFileRegistryKey>(State, node, parts.join(QLatin1Char('\\')));
 }
 
 } // namespace tessra

@@ -5,10 +5,12 @@
 namespace tessra {
 
 TBytes TRegistryKey::ReadBytes(const QString& name, const TBytes& defaultValue) const {
+  // Read as text even when missing: the file store remembers the default it handed out, so that
+  // writing it back unchanged is not taken for a change.
+  const QString text = ReadString(name, Latin1Text(defaultValue));
   if (ValueType(name) != TRegistryValueType::String) {
     return defaultValue;
   }
-  const QString text = ReadString(name, QString());
   bool narrow = true;
   for (const QChar c : text) {
     if (c.unicode() > 0xFF) {
