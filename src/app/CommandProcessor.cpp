@@ -81,51 +81,83 @@ void TCommandProcessor::Usage(const char* text) {
   Host.AddSystemLine(Host.ReplaceLiterals(QString::fromLatin1(text)));
 }
 
+const std::array<TCommandProcessor::TEntry, TCommandProcessor::kCommandCount>&
+TCommandProcessor::Table() {
+  static constexpr std::array<TEntry, kCommandCount> kTable = {{
+      {"TELL", &TCommandProcessor::Tell, false},
+      {"T", &TCommandProcessor::Tell, false},
+      {"REPLY", &TCommandProcessor::Reply, false},
+      {"R", &TCommandProcessor::Reply, false},
+      {"ADDBUDDY", &TCommandProcessor::AddBuddy, false},
+      {"REMBUDDY", &TCommandProcessor::RemBuddy, false},
+      {"DELBUDDY", &TCommandProcessor::RemBuddy, false},
+      {"CC", &TCommandProcessor::Cc, false},
+      {"QUERY", &TCommandProcessor::QueryCommand, true},
+      {"Q", &TCommandProcessor::QueryCommand, true},
+      {"WHOIS", &TCommandProcessor::WhoisCommand, false},
+      {"W", &TCommandProcessor::WhoisCommand, false},
+      {"WI", &TCommandProcessor::WhoisCommand, false},
+      {"AWAY", &TCommandProcessor::AwayCommand, false},
+      {"AFK", &TCommandProcessor::AwayCommand, false},
+      {"BACK", &TCommandProcessor::BackCommand, false},
+      {"CLEAR", &TCommandProcessor::ClearCommand, false},
+      {"IGNORE", &TCommandProcessor::Ignore, false},
+      {"UNIGNORE", &TCommandProcessor::Unignore, false},
+  }};
+  return kTable;
+}
+
+QStringList TCommandProcessor::CommandNames() {
+  QStringList names;
+  for (const TEntry& entry : Table()) {
+    names.append(QLatin1Char('/') + QString::fromLatin1(entry.Name).toLower());
+  }
+  return names;
+}
+
+QStringList TCommandProcessor::GroupCommandNames() {
+  QStringList names;
+  for (const TEntry& entry : Table()) {
+    if (entry.TakesGroup) {
+      names.append(QString::fromLatin1(entry.Name));
+    }
+  }
+  return names;
+}
+
 void TCommandProcessor::ExecuteCommand(const QString& line) {
   const QString word = FirstWord(NormalizeSpaces(line)).toUpper();
   if (word.isEmpty()) {
     return;
   }
   const QString command = word.mid(1);
-  using THandler = void (TCommandProcessor::*)(const QString&);
-  struct TEntry {
-    const char* Name;
-    THandler Handler;
-  };
-  static constexpr std::array<TEntry, 13> kTable = {{
-      {"TELL", &TCommandProcessor::Tell},
-      {"T", &TCommandProcessor::Tell},
-      {"REPLY", &TCommandProcessor::Reply},
-      {"R", &TCommandProcessor::Reply},
-      {"ADDBUDDY", &TCommandProcessor::AddBuddy},
-      {"REMBUDDY", &TCommandProcessor::RemBuddy},
-      {"DELBUDDY", &TCommandProcessor::RemBuddy},
-      {"CC", &TCommandProcessor::Cc},
-      {"QUERY", &TCommandProcessor::QueryCommand},
-      {"Q", &TCommandProcessor::QueryCommand},
-      {"WHOIS", &TCommandProcessor::WhoisCommand},
-      {"W", &TCommandProcessor::WhoisCommand},
-      {"WI", &TCommandProcessor::WhoisCommand},
-  }};
-  for (const TEntry& entry : kTable) {
+  for (const TEntry& entry : Table()) {
     if (command == QLatin1String(entry.Name)) {
       (this->*entry.Handler)(line);
       return;
     }
   }
-  if (command == QLatin1String("AWAY") || command == QLatin1String("AFK")) {
-    Host.SetAway(line);
-  } else if (command == QLatin1String("BACK")) {
-    Host.SetBack();
-  } else if (command == QLatin1String("CLEAR")) {
-    Host.ClearConsole();
-  } else if (command == QLatin1String("IGNORE")) {
-    IgnoreCommand(line, true);
-  } else if (command == QLatin1String("UNIGNORE")) {
-    IgnoreCommand(line, false);
-  } else {
-    Host.AddSystemLine(QStringLiteral("Unknown command ") + command);
-  }
+  Host.AddSystemLine(QStringLiteral("Unknown command ") + command);
+}
+
+void TCommandProcessor::AwayCommand(const QString& line) {
+  Host.SetAway(line);
+}
+
+void TCommandProcessor::BackCommand(const QString& /*line*/) {
+  Host.SetBack();
+}
+
+void TCommandProcessor::ClearCommand(const QString& /*line*/) {
+  Host.ClearConsole();
+}
+
+void TCommandProcessor::Ignore(const QString& line) {
+  IgnoreCommand(line, true);
+}
+
+void TCommandProcessor::Unignore(const QString& line) {
+  IgnoreCommand(line, false);
 }
 
 void TCommandProcessor::Tell(const QString& line) {

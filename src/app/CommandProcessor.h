@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+
 #include <QString>
+#include <QStringList>
 
 namespace tessra {
 
@@ -52,6 +55,11 @@ public:
   // not a command is reported as "Unknown command " and the name in upper case.
   void ExecuteCommand(const QString& line);
 
+  // Every command name and alias, in lower case with its "/", in the order of the table.
+  static QStringList CommandNames();
+  // The upper-case names (without "/") of the commands whose argument may name a group.
+  static QStringList GroupCommandNames();
+
   // Word splitting. Only the space character separates words; tabs and line breaks do not.
   // Leading spaces removed and every run of spaces made one.
   static QString NormalizeSpaces(const QString& line);
@@ -65,6 +73,15 @@ public:
   static QString TrimLeft(const QString& text);
 
 private:
+  using THandler = void (TCommandProcessor::*)(const QString&);
+  struct TEntry {
+    const char* Name;
+    THandler Handler;
+    bool TakesGroup;
+  };
+  static constexpr std::size_t kCommandCount = 19;
+  static const std::array<TEntry, kCommandCount>& Table();
+
   void Usage(const char* text);
   void Tell(const QString& line);
   void Reply(const QString& line);
@@ -74,6 +91,11 @@ private:
   void QueryCommand(const QString& line);
   void WhoisCommand(const QString& line);
   void IgnoreCommand(const QString& line, bool ignore);
+  void AwayCommand(const QString& line);
+  void BackCommand(const QString& line);
+  void ClearCommand(const QString& line);
+  void Ignore(const QString& line);
+  void Unignore(const QString& line);
 
   THost& Host;
 };
