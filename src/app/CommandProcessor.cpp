@@ -20,6 +20,7 @@ const char kReplyUsage[] = "/REPLY &lt;Text&gt;";
 const char kAddBuddyUsage[] = "/ADDBUDDY &lt;Target&gt;";
 const char kRemBuddyUsage[] = "/REMBUDDY &lt;Target&gt;";
 const char kQueryUsage[] = "/QUERY &lt;Target&gt;";
+const char kGroupUsage[] = "/GROUP &lt;Group&gt;";
 const char kWhoisUsage[] = "/WHOIS &lt;Target&gt;";
 const char kIgnoreUsage[] = "/IGNORE &lt;CharName&gt;";
 const char kUnignoreUsage[] = "/UNIGNORE &lt;CharName&gt;";
@@ -84,25 +85,26 @@ void TCommandProcessor::Usage(const char* text) {
 const std::array<TCommandProcessor::TEntry, TCommandProcessor::kCommandCount>&
 TCommandProcessor::Table() {
   static constexpr std::array<TEntry, kCommandCount> kTable = {{
-      {"TELL", &TCommandProcessor::Tell, false},
-      {"T", &TCommandProcessor::Tell, false},
-      {"REPLY", &TCommandProcessor::Reply, false},
-      {"R", &TCommandProcessor::Reply, false},
-      {"ADDBUDDY", &TCommandProcessor::AddBuddy, false},
-      {"REMBUDDY", &TCommandProcessor::RemBuddy, false},
-      {"DELBUDDY", &TCommandProcessor::RemBuddy, false},
-      {"CC", &TCommandProcessor::Cc, false},
-      {"QUERY", &TCommandProcessor::QueryCommand, true},
-      {"Q", &TCommandProcessor::QueryCommand, true},
-      {"WHOIS", &TCommandProcessor::WhoisCommand, false},
-      {"W", &TCommandProcessor::WhoisCommand, false},
-      {"WI", &TCommandProcessor::WhoisCommand, false},
-      {"AWAY", &TCommandProcessor::AwayCommand, false},
-      {"AFK", &TCommandProcessor::AwayCommand, false},
-      {"BACK", &TCommandProcessor::BackCommand, false},
-      {"CLEAR", &TCommandProcessor::ClearCommand, false},
-      {"IGNORE", &TCommandProcessor::Ignore, false},
-      {"UNIGNORE", &TCommandProcessor::Unignore, false},
+      {"TELL", &TCommandProcessor::Tell, TArgument::Words},
+      {"T", &TCommandProcessor::Tell, TArgument::Words},
+      {"REPLY", &TCommandProcessor::Reply, TArgument::Words},
+      {"R", &TCommandProcessor::Reply, TArgument::Words},
+      {"ADDBUDDY", &TCommandProcessor::AddBuddy, TArgument::Words},
+      {"REMBUDDY", &TCommandProcessor::RemBuddy, TArgument::Words},
+      {"DELBUDDY", &TCommandProcessor::RemBuddy, TArgument::Words},
+      {"CC", &TCommandProcessor::Cc, TArgument::Words},
+      {"QUERY", &TCommandProcessor::QueryCommand, TArgument::NameOrGroup},
+      {"Q", &TCommandProcessor::QueryCommand, TArgument::NameOrGroup},
+      {"GROUP", &TCommandProcessor::GroupCommand, TArgument::Group},
+      {"WHOIS", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"W", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"WI", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"AWAY", &TCommandProcessor::AwayCommand, TArgument::Words},
+      {"AFK", &TCommandProcessor::AwayCommand, TArgument::Words},
+      {"BACK", &TCommandProcessor::BackCommand, TArgument::Words},
+      {"CLEAR", &TCommandProcessor::ClearCommand, TArgument::Words},
+      {"IGNORE", &TCommandProcessor::Ignore, TArgument::Words},
+      {"UNIGNORE", &TCommandProcessor::Unignore, TArgument::Words},
   }};
   return kTable;
 }
@@ -115,10 +117,10 @@ QStringList TCommandProcessor::CommandNames() {
   return names;
 }
 
-QStringList TCommandProcessor::GroupCommandNames() {
+QStringList TCommandProcessor::CommandsTaking(TArgument argument) {
   QStringList names;
   for (const TEntry& entry : Table()) {
-    if (entry.TakesGroup) {
+    if (entry.Argument == argument) {
       names.append(QString::fromLatin1(entry.Name));
     }
   }
@@ -219,6 +221,16 @@ void TCommandProcessor::QueryCommand(const QString& line) {
     Usage(kQueryUsage);
   } else {
     Host.Query(name);
+  }
+}
+
+// The query for groups alone: a name that is no group is not taken for a character.
+void TCommandProcessor::GroupCommand(const QString& line) {
+  const QString name = Trim(PopWord(line).Rest);
+  if (name.isEmpty()) {
+    Usage(kGroupUsage);
+  } else if (!Host.QueryGroup(name)) {
+    Host.AddSystemLine(QStringLiteral("No group named ") + name);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ public:
     virtual void RemoveFriend(const QString& name) = 0;
     // The query operation: a public group, a private group or a character of that name.
     virtual void Query(const QString& name) = 0;
+    // The query operation for a public or a private group only; false when there is none of
+    // that name.
+    virtual bool QueryGroup(const QString& name) = 0;
     virtual void Whois(const QString& name) = 0;
     // Away mode, given the whole command line.
     virtual void SetAway(const QString& line) = 0;
@@ -55,10 +59,13 @@ public:
   // not a command is reported as "Unknown command " and the name in upper case.
   void ExecuteCommand(const QString& line);
 
+  // What a command's argument names, for completing it.
+  enum class TArgument : uint8_t { Words, Group, NameOrGroup };
+
   // Every command name and alias, in lower case with its "/", in the order of the table.
   static QStringList CommandNames();
-  // The upper-case names (without "/") of the commands whose argument may name a group.
-  static QStringList GroupCommandNames();
+  // The upper-case names (without "/") of the commands whose argument is of that kind.
+  static QStringList CommandsTaking(TArgument argument);
 
   // Word splitting. Only the space character separates words; tabs and line breaks do not.
   // Leading spaces removed and every run of spaces made one.
@@ -77,9 +84,9 @@ private:
   struct TEntry {
     const char* Name;
     THandler Handler;
-    bool TakesGroup;
+    TArgument Argument;
   };
-  static constexpr std::size_t kCommandCount = 19;
+  static constexpr std::size_t kCommandCount = 20;
   static const std::array<TEntry, kCommandCount>& Table();
 
   void Usage(const char* text);
@@ -89,6 +96,7 @@ private:
   void RemBuddy(const QString& line);
   void Cc(const QString& line);
   void QueryCommand(const QString& line);
+  void GroupCommand(const QString& line);
   void WhoisCommand(const QString& line);
   void IgnoreCommand(const QString& line, bool ignore);
   void AwayCommand(const QString& line);

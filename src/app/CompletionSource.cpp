@@ -29,7 +29,9 @@ TCompletionCandidates TCompletionSource::Candidates() const {
   candidates.Names = Names();
   candidates.Commands = TCommandProcessor::CommandNames();
   candidates.Groups = Groups();
-  candidates.GroupCommands = TCommandProcessor::GroupCommandNames();
+  candidates.GroupCommands = TCommandProcessor::CommandsTaking(TCommandProcessor::TArgument::Group);
+  candidates.NameOrGroupCommands =
+      TCommandProcessor::CommandsTaking(TCommandProcessor::TArgument::NameOrGroup);
   return candidates;
 }
 

@@ -38,17 +38,19 @@ TNameCompleter::WordAt(const QString& line, qsizetype caret,
   while (commandEnd < line.size() && !IsBlank(line[commandEnd])) {
     ++commandEnd;
   }
+  const QString commandName = command ? line.mid(1, commandEnd - 1).toUpper() : QString();
+  const bool nameOrGroup = command && candidates.NameOrGroupCommands.contains(commandName);
   if (command && start == 0) {
     word.Start = 0;
     word.Commands = true;
     word.Suffix = QStringLiteral(" ");
-  } else if (command && candidates.GroupCommands.contains(line.mid(1, commandEnd - 1).toUpper())) {
+  } else if (nameOrGroup || (command && candidates.GroupCommands.contains(commandName))) {
     // The argument is everything after the command and its spaces: a group name may hold spaces.
     word.Start = commandEnd;
     while (word.Start < caret && line[word.Start] == QLatin1Char(' ')) {
       ++word.Start;
     }
-    word.Names = true;
+    word.Names = nameOrGroup;
     word.Groups = true;
   } else {
     word.Start = start;
@@ -92,6 +94,8 @@ TCompletion TNameCompleter::Replace(const QString& line, qsizetype end) {
 std::optional<TCompletion> TNameCompleter::Complete(const QString& line, qsizetype caret,
                                                     bool backward,
                                                     const TCompletionCandidates& candidates) {
+  // A round of one has nothing to cycle through: Tab goes on to what follows it, so "/gr", Tab,
+  // Tab offers the first group.
   if (InRound(line, caret)) {
     const qsizetype n = Matches.size();
     Index = (Index + (backward ? n - 1 : 1)) % n;

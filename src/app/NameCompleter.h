@@ -15,9 +15,11 @@ struct TCompletionCandidates {
   QStringList Commands;
   // Public and private group names, for the argument of a command that takes a group.
   QStringList Groups;
-  // Upper-case command names (without "/") whose argument may be a group name: the whole
-  // argument, spaces included, is completed from the names and the groups.
+  // Upper-case command names (without "/") whose argument is one group name, or one character
+  // or group name: the whole argument, spaces included, is completed from the groups (and the
+  // names).
   QStringList GroupCommands;
+  QStringList NameOrGroupCommands;
 };
 
 // One completion: the part of the line to replace and what replaces it.
@@ -33,10 +35,12 @@ struct TCompletion {
 // Tab completion of the word before the caret. The first Tab completes to the first candidate
 // that starts with the word (letter case ignored); Tab again on the line it left offers the next
 // one, Shift+Tab the one before, wrapping round. Any other change of the line or the caret ends
-// the round, and so does EndCycle.
+// the round, and so does EndCycle. A round of one candidate ends at once: Tab again completes the
+// word the caret then stands after.
 //
 // The first word of a line that starts with "/" completes from the commands, followed by a
-// space. The argument of a group command completes as a whole from names and groups; any other
+// space. The argument of a group command completes as a whole from the groups (and the names,
+// where it may name a character too); any other
 // word completes from the names, followed by a space only when it belongs to a command's
 // arguments, so that a chat line keeps just the name.
 class TNameCompleter {
@@ -46,7 +50,7 @@ public:
   void EndCycle() { Matches.clear(); }
   // Whether Tab on this line and caret goes on with the round (and needs no candidates).
   bool InRound(const QString& line, qsizetype caret) const {
-    return !Matches.isEmpty() && line == LastLine && caret == LastCaret;
+    return Matches.size() > 1 && line == LastLine && caret == LastCaret;
   }
 
 private:

@@ -69,6 +69,13 @@ TEST_F(MainFormCompletionTest, TabCompletesCommandsNamesAndGroupsInTheInputLine)
   EXPECT_EQ(Probe(*Form).Chatting().Target().TargetType(), TTargetType::ttPublic);
   EXPECT_EQ(Probe(*Form).Chatting().Target().TargetName(), QStringLiteral("Trade Shopping 2"));
 
+  // The group command offers the groups alone.
+  QTest::keyClicks(&Input(), QStringLiteral("/gr"));
+  EXPECT_EQ(Tab(), QStringLiteral("/group "));
+  EXPECT_EQ(Tab(), QStringLiteral("/group General"));
+  QTest::keyClick(&Input(), Qt::Key_Return);
+  EXPECT_EQ(Probe(*Form).Chatting().Target().TargetName(), QStringLiteral("General"));
+
   // In a chat line, just the name, where the caret stands; nothing that fits leaves the line.
   QTest::keyClicks(&Input(), QStringLiteral("hello co there"));
   QTextCursor caret = Input().textCursor();

@@ -16,7 +16,9 @@ TCompletionCandidates Candidates() {
   c.Names = {"Tyrin", "Corwen", "Tyra", "tyrin", "Alda"};
   c.Commands = TCommandProcessor::CommandNames();
   c.Groups = {"General", "Trade Shopping 1", "Trade Shopping 2"};
-  c.GroupCommands = TCommandProcessor::GroupCommandNames();
+  c.GroupCommands = TCommandProcessor::CommandsTaking(TCommandProcessor::TArgument::Group);
+  c.NameOrGroupCommands =
+      TCommandProcessor::CommandsTaking(TCommandProcessor::TArgument::NameOrGroup);
   return c;
 }
 
@@ -58,6 +60,13 @@ TEST(NameCompleterTest, TabCompletesAndCyclesByWhereTheWordStands) {
       {"/query trade shopping ", -1, "b", {"/query Trade Shopping 2"}},
       {"/q  ge", -1, "f", {"/q  General"}},
       {"/Q co", -1, "f", {"/Q Corwen"}},
+      // The group command's argument: the groups alone.
+      {"/group ", -1, "ff", {"/group General", "/group Trade Shopping 1"}},
+      {"/group co", -1, "f", {"/group co"}},
+      // One candidate has no round: Tab again goes on to the argument.
+      {"/gr", -1, "ff", {"/group ", "/group General"}},
+      {"/tell co", -1, "ff", {"/tell Corwen ", "/tell Corwen Tyrin "}},
+      {"Cor", -1, "ff", {"Corwen", "Corwen"}},
   };
   const TCompletionCandidates candidates = Candidates();
   for (const TCase& c : cases) {
@@ -90,24 +99,26 @@ TEST(NameCompleterTest, AnyOtherKeyEndsTheRoundAndTheNextTabStartsFromTheWholeWo
   done = completer.Complete(QStringLiteral("Tyrin"), 5, false, candidates);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->Line, QStringLiteral("Tyrin"));
-  done = completer.Complete(done->Line, done->Caret, false, candidates);
-  ASSERT_TRUE(done);
-  EXPECT_EQ(done->Line, QStringLiteral("Tyrin"));
   // A round goes on without the candidates being gathered again.
-  done = completer.Complete(QStringLiteral("Tyrin"), 5, false, TCompletionCandidates());
+  done = completer.Complete(QStringLiteral("Tyr"), 3, false, candidates);
   ASSERT_TRUE(done);
-  EXPECT_EQ(done->Line, QStringLiteral("Tyrin"));
+  ASSERT_TRUE(completer.InRound(done->Line, done->Caret));
+  done = completer.Complete(done->Line, done->Caret, false, TCompletionCandidates());
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->Line, QStringLiteral("Tyra"));
 }
 
-TEST(NameCompleterTest, EveryCommandIsOfferedAndOnlyTheQueryTakesAGroup) {
+TEST(NameCompleterTest, EveryCommandIsOfferedWithWhatItsArgumentNames) {
   const QStringList names = TCommandProcessor::CommandNames();
   for (const char* name :
        {"/tell", "/t", "/reply", "/r", "/addbuddy", "/rembuddy", "/delbuddy", "/cc", "/query", "/q",
         "/whois", "/w", "/wi", "/away", "/afk", "/back", "/clear", "/ignore", "/unignore"}) {
     EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
   }
-  EXPECT_EQ(names.size(), 19);
-  EXPECT_EQ(TCommandProcessor::GroupCommandNames(), (QStringList{"QUERY", "Q"}));
+  EXPECT_EQ(names.size(), 20);
+  using TArgument = TCommandProcessor::TArgument;
+  EXPECT_EQ(TCommandProcessor::CommandsTaking(TArgument::NameOrGroup), (QStringList{"QUERY", "Q"}));
+  EXPECT_EQ(TCommandProcessor::CommandsTaking(TArgument::Group), QStringList{"GROUP"});
 }
 
 TEST(RecentNamesTest, TheLatestSpeakerComesFirstOnceAndTheOldestFallsOff) {
