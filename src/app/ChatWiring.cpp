@@ -405,6 +405,10 @@ void TChatWiring::Query(const QString& name) {
   MessageTarget.Query(name);
 }
 
+bool TChatWiring::QueryGroup(const QString& name) {
+  return MessageTarget.QueryGroup(name);
+}
+
 void TChatWiring::Whois(const QString& name) {
   WhoisPresenter->StartWhois(name);
 }

@@ -136,6 +136,7 @@ private:
   void AddFRiend(const QString& name, bool accepted) override;
   void RemoveFriend(const QString& name) override;
   void Query(const QString& name) override;
+  bool QueryGroup(const QString& name) override;
   void Whois(const QString& name) override;
   void SetAway(const QString& line) override;
   void SetBack() override;

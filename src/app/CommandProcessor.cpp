@@ -20,6 +20,7 @@ const char kReplyUsage[] = "/REPLY &lt;Text&gt;";
 const char kAddBuddyUsage[] = "/ADDBUDDY &lt;Target&gt;";
 const char kRemBuddyUsage[] = "/REMBUDDY &lt;Target&gt;";
 const char kQueryUsage[] = "/QUERY &lt;Target&gt;";
+const char kGroupUsage[] = "/GROUP &lt;Group&gt;";
 const char kWhoisUsage[] = "/WHOIS &lt;Target&gt;";
 const char kIgnoreUsage[] = "/IGNORE &lt;CharName&gt;";
 const char kUnignoreUsage[] = "/UNIGNORE &lt;CharName&gt;";
@@ -81,51 +82,84 @@ void TCommandProcessor::Usage(const char* text) {
   Host.AddSystemLine(Host.ReplaceLiterals(QString::fromLatin1(text)));
 }
 
+const std::array<TCommandProcessor::TEntry, TCommandProcessor::kCommandCount>&
+TCommandProcessor::Table() {
+  static constexpr std::array<TEntry, kCommandCount> kTable = {{
+      {"TELL", &TCommandProcessor::Tell, TArgument::Words},
+      {"T", &TCommandProcessor::Tell, TArgument::Words},
+      {"REPLY", &TCommandProcessor::Reply, TArgument::Words},
+      {"R", &TCommandProcessor::Reply, TArgument::Words},
+      {"ADDBUDDY", &TCommandProcessor::AddBuddy, TArgument::Words},
+      {"REMBUDDY", &TCommandProcessor::RemBuddy, TArgument::Words},
+      {"DELBUDDY", &TCommandProcessor::RemBuddy, TArgument::Words},
+      {"CC", &TCommandProcessor::Cc, TArgument::Words},
+      {"QUERY", &TCommandProcessor::QueryCommand, TArgument::NameOrGroup},
+      {"Q", &TCommandProcessor::QueryCommand, TArgument::NameOrGroup},
+      {"GROUP", &TCommandProcessor::GroupCommand, TArgument::Group},
+      {"WHOIS", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"W", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"WI", &TCommandProcessor::WhoisCommand, TArgument::Words},
+      {"AWAY", &TCommandProcessor::AwayCommand, TArgument::Words},
+      {"AFK", &TCommandProcessor::AwayCommand, TArgument::Words},
+      {"BACK", &TCommandProcessor::BackCommand, TArgument::Words},
+      {"CLEAR", &TCommandProcessor::ClearCommand, TArgument::Words},
+      {"IGNORE", &TCommandProcessor::Ignore, TArgument::Words},
+      {"UNIGNORE", &TCommandProcessor::Unignore, TArgument::Words},
+  }};
+  return kTable;
+}
+
+QStringList TCommandProcessor::CommandNames() {
+  QStringList names;
+  for (const TEntry& entry : Table()) {
+    names.append(QLatin1Char('/') + QString::fromLatin1(entry.Name).toLower());
+  }
+  return names;
+}
+
+QStringList TCommandProcessor::CommandsTaking(TArgument argument) {
+  QStringList names;
+  for (const TEntry& entry : Table()) {
+    if (entry.Argument == argument) {
+      names.append(QString::fromLatin1(entry.Name));
+    }
+  }
+  return names;
+}
+
 void TCommandProcessor::ExecuteCommand(const QString& line) {
   const QString word = FirstWord(NormalizeSpaces(line)).toUpper();
   if (word.isEmpty()) {
     return;
   }
   const QString command = word.mid(1);
-  using THandler = void (TCommandProcessor::*)(const QString&);
-  struct TEntry {
-    const char* Name;
-    THandler Handler;
-  };
-  static constexpr std::array<TEntry, 13> kTable = {{
-      {"TELL", &TCommandProcessor::Tell},
-      {"T", &TCommandProcessor::Tell},
-      {"REPLY", &TCommandProcessor::Reply},
-      {"R", &TCommandProcessor::Reply},
-      {"ADDBUDDY", &TCommandProcessor::AddBuddy},
-      {"REMBUDDY", &TCommandProcessor::RemBuddy},
-      {"DELBUDDY", &TCommandProcessor::RemBuddy},
-      {"CC", &TCommandProcessor::Cc},
-      {"QUERY", &TCommandProcessor::QueryCommand},
-      {"Q", &TCommandProcessor::QueryCommand},
-      {"WHOIS", &TCommandProcessor::WhoisCommand},
-      {"W", &TCommandProcessor::WhoisCommand},
-      {"WI", &TCommandProcessor::WhoisCommand},
-  }};
-  for (const TEntry& entry : kTable) {
+  for (const TEntry& entry : Table()) {
     if (command == QLatin1String(entry.Name)) {
       (this->*entry.Handler)(line);
       return;
     }
   }
-  if (command == QLatin1String("AWAY") || command == QLatin1String("AFK")) {
-    Host.SetAway(line);
-  } else if (command == QLatin1String("BACK")) {
-    Host.SetBack();
-  } else if (command == QLatin1String("CLEAR")) {
-    Host.ClearConsole();
-  } else if (command == QLatin1String("IGNORE")) {
-    IgnoreCommand(line, true);
-  } else if (command == QLatin1String("UNIGNORE")) {
-    IgnoreCommand(line, false);
-  } else {
-    Host.AddSystemLine(QStringLiteral("Unknown command ") + command);
-  }
+  Host.AddSystemLine(QStringLiteral("Unknown command ") + command);
+}
+
+void TCommandProcessor::AwayCommand(const QString& line) {
+  Host.SetAway(line);
+}
+
+void TCommandProcessor::BackCommand(const QString& /*line*/) {
+  Host.SetBack();
+}
+
+void TCommandProcessor::ClearCommand(const QString& /*line*/) {
+  Host.ClearConsole();
+}
+
+void TCommandProcessor::Ignore(const QString& line) {
+  IgnoreCommand(line, true);
+}
+
+void TCommandProcessor::Unignore(const QString& line) {
+  IgnoreCommand(line, false);
 }
 
 void TCommandProcessor::Tell(const QString& line) {
@@ -187,6 +221,16 @@ void TCommandProcessor::QueryCommand(const QString& line) {
     Usage(kQueryUsage);
   } else {
     Host.Query(name);
+  }
+}
+
+// The query for groups alone: a name that is no group is not taken for a character.
+void TCommandProcessor::GroupCommand(const QString& line) {
+  const QString name = Trim(PopWord(line).Rest);
+  if (name.isEmpty()) {
+    Usage(kGroupUsage);
+  } else if (!Host.QueryGroup(name)) {
+    Host.AddSystemLine(QStringLiteral("No group named ") + name);
   }
 }
 

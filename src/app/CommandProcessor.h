@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include <QString>
+#include <QStringList>
 
 namespace tessra {
 
@@ -32,6 +36,9 @@ public:
     virtual void RemoveFriend(const QString& name) = 0;
     // The query operation: a public group, a private group or a character of that name.
     virtual void Query(const QString& name) = 0;
+    // The query operation for a public or a private group only; false when there is none of
+    // that name.
+    virtual bool QueryGroup(const QString& name) = 0;
     virtual void Whois(const QString& name) = 0;
     // Away mode, given the whole command line.
     virtual void SetAway(const QString& line) = 0;
@@ -52,6 +59,14 @@ public:
   // not a command is reported as "Unknown command " and the name in upper case.
   void ExecuteCommand(const QString& line);
 
+  // What a command's argument names, for completing it.
+  enum class TArgument : uint8_t { Words, Group, NameOrGroup };
+
+  // Every command name and alias, in lower case with its "/", in the order of the table.
+  static QStringList CommandNames();
+  // The upper-case names (without "/") of the commands whose argument is of that kind.
+  static QStringList CommandsTaking(TArgument argument);
+
   // Word splitting. Only the space character separates words; tabs and line breaks do not.
   // Leading spaces removed and every run of spaces made one.
   static QString NormalizeSpaces(const QString& line);
@@ -65,6 +80,15 @@ public:
   static QString TrimLeft(const QString& text);
 
 private:
+  using THandler = void (TCommandProcessor::*)(const QString&);
+  struct TEntry {
+    const char* Name;
+    THandler Handler;
+    TArgument Argument;
+  };
+  static constexpr std::size_t kCommandCount = 20;
+  static const std::array<TEntry, kCommandCount>& Table();
+
   void Usage(const char* text);
   void Tell(const QString& line);
   void Reply(const QString& line);
@@ -72,8 +96,14 @@ private:
   void RemBuddy(const QString& line);
   void Cc(const QString& line);
   void QueryCommand(const QString& line);
+  void GroupCommand(const QString& line);
   void WhoisCommand(const QString& line);
   void IgnoreCommand(const QString& line, bool ignore);
+  void AwayCommand(const QString& line);
+  void BackCommand(const QString& line);
+  void ClearCommand(const QString& line);
+  void Ignore(const QString& line);
+  void Unignore(const QString& line);
 
   THost& Host;
 };

@@ -8,8 +8,10 @@
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
 #include "app/MainForm.h"
+#include "app/RecentNames.h"
 #include "engine/VeyraChat.h"
 #include "references/References.h"
+#include "settings/IgnoreList.h"
 #include "text/ChatTextCodec.h"
 
 namespace tessra {
@@ -30,6 +32,14 @@ public:
 private:
   TReferences& References;
 };
+
+// A character who speaks or joins is the first name Tab offers; one the user ignores is not.
+void NoteActive(TChatWiring& chatting, TRecentNames& recent, const TBytes& charName) {
+  const QString name = DecodeChatBytes(charName);
+  if (!chatting.IgnoreList().IsIgnored(name)) {
+    recent.Add(name);
+  }
+}
 
 } // namespace
 
@@ -70,30 +80,36 @@ void TEngineRouter::AttachConnection() {
 }
 
 // Before a message is shown, the ids of a loaded ignore list file whose names the engine has
-// learnt since are listed, so that the list drops the messages of the characters it names.
+// learnt since are listed, so that the list drops the messages of the characters it names. The
+// sender then becomes the most recently active name.
 void TEngineRouter::AttachMessages() {
   TVeyraChat& c = Parts.Chat;
   TChatPresenter& p = *Parts.Presenter;
   TChatWiring& chatting = *Parts.Chatting;
+  TRecentNames& recent = *Parts.RecentNames;
   c.OnSystemMessage = [&p](TVeyraChat& s, const TBytes& m) { p.VeyraChatSystemMessage(s, m); };
   c.OnOfflinePrivMessage = [&p](TVeyraChat& s, const TBytes& n, const TBytes& m,
                                 const TStringsBlob* b) {
     p.VeyraChatOfflinePrivMessage(s, n, m, b);
   };
-  c.OnPrivateMessage = [&p, &chatting](TVeyraChat& s, const TBytes& n, const TBytes& m,
-                                       const TBlob* b) {
+  c.OnPrivateMessage = [&p, &chatting, &recent](TVeyraChat& s, const TBytes& n, const TBytes& m,
+                                                const TBlob* b) {
     const TMessageSenderScope sender(chatting.References(), n);
     chatting.ResolveIgnoredIds();
+    NoteActive(chatting, recent, n);
     p.VeyraChatPrivateMessage(s, n, m, b);
   };
-  c.OnGroupMessage = [&p, &chatting](TVeyraChat& s, int g, const TBytes& n, const TBytes& m,
-                                     const TBlob* b) {
+  c.OnGroupMessage = [&p, &chatting, &recent](TVeyraChat& s, int g, const TBytes& n,
+                                              const TBytes& m, const TBlob* b) {
     chatting.ResolveIgnoredIds();
+    NoteActive(chatting, recent, n);
     p.VeyraChatGroupMessage(s, g, n, m, b);
   };
-  c.OnPrivateGroupMessage = [&p, &chatting](TVeyraChat& s, const TBytes& g, const TBytes& n,
-                                            const TBytes& m, const TBlob* b) {
+  c.OnPrivateGroupMessage = [&p, &chatting, &recent](TVeyraChat& s, const TBytes& g,
+                                                     const TBytes& n, const TBytes& m,
+                                                     const TBlob* b) {
     chatting.ResolveIgnoredIds();
+    NoteActive(chatting, recent, n);
     p.VeyraChatPrivateGroupMessage(s, g, n, m, b);
   };
 }
@@ -122,9 +138,13 @@ void TEngineRouter::AttachBuddies() {
 void TEngineRouter::AttachGroups() {
   TVeyraChat& c = Parts.Chat;
   TChatPresenter& p = *Parts.Presenter;
-  TGroupsTree& groups = Parts.Chatting->Groups();
+  TChatWiring& chatting = *Parts.Chatting;
+  TGroupsTree& groups = chatting.Groups();
+  TRecentNames& recent = *Parts.RecentNames;
   c.OnGroupListChange = [&p](TVeyraChat& s) { p.VeyraChatGroupListChange(s); };
-  c.OnPrivateGroupJoin = [&p](TVeyraChat& s, const TBytes& g, const TBytes& n) {
+  // A member of a private group the user is in is a name Tab offers.
+  c.OnPrivateGroupJoin = [&p, &chatting, &recent](TVeyraChat& s, const TBytes& g, const TBytes& n) {
+    NoteActive(chatting, recent, n);
     p.VeyraChatPrivateGroupJoin(s, g, n);
   };
   c.OnPrivateGroupLeave = [&p](TVeyraChat& s, const TBytes& g, const TBytes& n) {

@@ -75,9 +75,41 @@ bool TInputEdit::Enter() {
   return true;
 }
 
+bool TInputEdit::CompleteWord(bool backward) {
+  const QTextCursor caret = textCursor();
+  const QString line = toPlainText();
+  // Candidates are gathered only for a new round; the lists may be long.
+  const TCompletionCandidates candidates = Completer.InRound(line, caret.position())
+                                               ? TCompletionCandidates()
+                                               : CompletionCandidates(*this);
+  const std::optional<TCompletion> completion =
+      Completer.Complete(line, caret.position(), backward, candidates);
+  if (completion) {
+    QTextCursor cursor = caret;
+    cursor.setPosition(static_cast<int>(completion->Start));
+    cursor.setPosition(static_cast<int>(completion->End), QTextCursor::KeepAnchor);
+    cursor.insertText(completion->Text);
+    setTextCursor(cursor);
+  }
+  return true;
+}
+
 bool TInputEdit::InputEditKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text,
                                   quint32 nativeVirtualKey) {
   const Qt::KeyboardModifiers chord = modifiers & kChordModifiers;
+  if (CompletionCandidates) {
+    const bool tab = key == Qt::Key_Tab && chord == Qt::NoModifier;
+    const bool backTab =
+        (key == Qt::Key_Backtab || key == Qt::Key_Tab) && chord == Qt::ShiftModifier;
+    if (tab || backTab) {
+      return CompleteWord(backTab);
+    }
+    // Modifiers pressed on the way to Shift+Tab keep the round going; any other key ends it.
+    if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt &&
+        key != Qt::Key_Meta) {
+      Completer.EndCycle();
+    }
+  }
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & Qt::ShiftModifier)) {
     return Enter();
   }

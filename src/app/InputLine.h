@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "app/BufferList.h"
+#include "app/NameCompleter.h"
 
 class QKeyEvent;
 
@@ -15,7 +16,8 @@ namespace tessra {
 // The input line: a rich text edit whose characters carry their own colours. Enter sends what
 // was typed (a line starting with "/" as a command, anything else as a message to the target)
 // and keeps it in the history; Shift+Enter breaks the line; Shift+Up and Shift+Down walk the
-// history; Escape empties the line.
+// history; Escape empties the line. Tab completes the word before the caret and Shift+Tab goes
+// back through the candidates, when the window gives the candidates.
 class TInputEdit : public QTextEdit {
 public:
   explicit TInputEdit(QWidget* parent = nullptr);
@@ -43,6 +45,8 @@ public:
   std::function<void(TInputEdit& sender, const QString& markup)> OnCommand;
   // Any other line, for the message target.
   std::function<void(TInputEdit& sender, const QString& markup)> OnMessage;
+  // What Tab completes from, asked at each new round; without it Tab is the edit control's.
+  std::function<TCompletionCandidates(TInputEdit& sender)> CompletionCandidates;
   // The typing colour went back to the default colour (the colour menu follows it).
   std::function<void(TInputEdit& sender, const QColor& color)> OnTypingColorReset;
 
@@ -51,9 +55,14 @@ protected:
 
 private:
   bool Enter();
+  // Tab (backward for Shift+Tab): replaces the word before the caret with the next candidate.
+  // The key is consumed even when nothing fits, so that it neither moves the focus nor types a
+  // tab into a chat line.
+  bool CompleteWord(bool backward);
   void Recall(const QString& text);
 
   TBufferList InputHistory;
+  TNameCompleter Completer;
 };
 
 } // namespace tessra

@@ -25,11 +25,13 @@
 #include "app/AboutBox.h"
 #include "app/AwayWiring.h"
 #include "app/ChatWiring.h"
+#include "app/CompletionSource.h"
 #include "app/EngineRouter.h"
 #include "app/ExceptionHandler.h"
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
 #include "app/InputLine.h"
+#include "app/RecentNames.h"
 #include "app/ReferenceAttacher.h"
 #include "common/Trace.h"
 #include "console/ChatConsole.h"
@@ -91,6 +93,7 @@ TMainForm::TMainForm(TOptions options, QWidget* parent)
   Wiring->Wire();
   Away = std::make_unique<TAwayWiring>(PartsView);
   PartsView.Away = Away.get();
+  WireCompletion();
   // Every part exists now, so the engine's events can reach all of them.
   Router = std::make_unique<TEngineRouter>(PartsView);
   Router->Attach();
@@ -491,6 +494,15 @@ void TMainForm::WireInput() {
     if (Widgets.InputEdit->hasFocus()) {
       MainActions->PasteAction->setEnabled(true);
     }
+  };
+}
+
+void TMainForm::WireCompletion() {
+  RecentNames = std::make_unique<TRecentNames>();
+  PartsView.RecentNames = RecentNames.get();
+  Completion = std::make_unique<TCompletionSource>(*Chat, *RecentNames, Wiring->Groups());
+  Widgets.InputEdit->CompletionCandidates = [this](TInputEdit&) {
+    return Completion->Candidates();
   };
 }
 
@@ -930,6 +942,7 @@ void TMainForm::DetachAll() {
     watched->removeEventFilter(this);
   }
   w.OutputMemo->OnSelect = nullptr;
+  w.InputEdit->CompletionCandidates = nullptr;
 }
 
 } // namespace tessra

@@ -32,8 +32,10 @@ namespace tessra {
 
 class TAwayWiring;
 class TChatWiring;
+class TCompletionSource;
 class TEngineRouter;
 class TFormSaver;
+class TRecentNames;
 
 // The program's one top-level window: it owns the chat engine, the console,
 // the input line, the friends and groups panel, the menus, tool bars and
@@ -134,6 +136,7 @@ private:
   void WireEditActions();
   void WireViewActions();
   void WireInput();
+  void WireCompletion();
   void WireLogins();
   TSettingsHooks SettingsHooks();
   void DockTopLevelChanged(bool floating);
@@ -197,6 +200,8 @@ private:
   std::unique_ptr<TAwayWiring> Away;
   std::unique_ptr<TMainOptionsHost> OptionsHost;
   std::unique_ptr<TEngineRouter> Router;
+  std::unique_ptr<TRecentNames> RecentNames;
+  std::unique_ptr<TCompletionSource> Completion;
   TFormSaver* PlacementSaver = nullptr;
 };
 

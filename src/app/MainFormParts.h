@@ -12,6 +12,7 @@ class TMainActions;
 class TMainForm;
 class TMainOptionsHost;
 class TPrompt;
+class TRecentNames;
 class TRegistry;
 class TVeyraChat;
 struct TMainWidgets;
@@ -41,6 +42,8 @@ struct TMainFormParts {
   TConnectionLifecycle* Lifecycle = nullptr;
   TMainOptionsHost* OptionsHost = nullptr;
   TAwayWiring* Away = nullptr;
+  // The characters seen active lately, for Tab completion; made with the window.
+  TRecentNames* RecentNames = nullptr;
 };
 
 } // namespace tessra

@@ -55,6 +55,17 @@ void TMessageTarget::Query(const QString& name) {
   }
 }
 
+bool TMessageTarget::QueryGroup(const QString& name) {
+  if (Host.HasPublicGroup(name)) {
+    QueryPublic(name);
+  } else if (Host.HasPrivateGroup(name)) {
+    QueryPrivate(name);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void TMessageTarget::PrivateGroupRemoved(const QString& groupName) {
   if (Type == TTargetType::ttPrivate && Name.compare(groupName, Qt::CaseInsensitive) == 0) {
     SetType(TTargetType::ttNone);

@@ -47,6 +47,9 @@ public:
   // A public group when the engine holds that exact name, else a private group when the tree
   // shows one of that name, else a character.
   void Query(const QString& name);
+  // As Query, for the groups alone; false (and the target unchanged) when neither kind of group
+  // has that name.
+  bool QueryGroup(const QString& name);
 
   // The private group being left: when it is the target, nothing is targeted any more and the
   // caption goes.

@@ -33,6 +33,10 @@ public:
   void Clear();
   int Count() const { return static_cast<int>(Items.size()); }
   int IndexOf(const TBytes& name) const;
+  // The name and id of the entry at that index, in the order the names were learnt.
+  const std::pair<TBytes, int32_t>& At(int index) const {
+    return Items.at(static_cast<std::size_t>(index));
+  }
 
   // Why a name wait ended (the exit code of its nested loop); 0 means the loop was ended from
   // outside (the application is quitting). Only kNameArrived lets a wait look again.

@@ -59,6 +59,7 @@ protected:
   }
   void RemoveFriend(const QString& name) override { Calls << QStringLiteral("remfriend ") + name; }
   void Query(const QString& name) override { Target.Query(name); }
+  bool QueryGroup(const QString& name) override { return Target.QueryGroup(name); }
   void Whois(const QString& name) override { Calls << QStringLiteral("whois ") + name; }
   void SetAway(const QString& line) override { Calls << QStringLiteral("away ") + line; }
   void SetBack() override { Calls << QStringLiteral("back"); }
@@ -235,6 +236,22 @@ TEST_F(TCommandTest, QueryChoosesByExactGroupNameThenPrivateGroupThenCharacter) 
   EXPECT_EQ(Target.TargetType(), TTargetType::ttPrivate);
   EXPECT_EQ(Target.TargetName(), QStringLiteral("tyrin"));
   EXPECT_EQ(Caption, QStringLiteral("tyrin:"));
+}
+
+TEST_F(TCommandTest, GroupTargetsAPublicOrPrivateGroupButNeverACharacter) {
+  Run("/group General");
+  EXPECT_EQ(Target.TargetType(), TTargetType::ttPublic);
+  EXPECT_EQ(Calls, QStringList{QStringLiteral("listen General")});
+  Run("/GROUP  tyrin ");
+  EXPECT_EQ(Target.TargetType(), TTargetType::ttPrivate);
+  EXPECT_EQ(Target.TargetName(), QStringLiteral("tyrin"));
+
+  Run("/group general");
+  Run("/group");
+  EXPECT_EQ(Target.TargetType(), TTargetType::ttPrivate);
+  EXPECT_EQ(Target.TargetName(), QStringLiteral("tyrin"));
+  EXPECT_EQ(Shown(), (QStringList{QStringLiteral("System Message: No group named general"),
+                                  QStringLiteral("System Message: /GROUP <Group>")}));
 }
 
 TEST_F(TCommandTest, TheRemainingCommandsReachTheirOperations) {
