@@ -58,8 +58,11 @@ TNameCompleter::WordAt(const QString& line, qsizetype caret,
     word.Suffix = command ? QStringLiteral(" ") : QString();
   }
   word.Prefix = line.mid(word.Start, caret - word.Start);
-  // An empty word in chat would offer every name; after a command it lists what fits there.
-  if (word.Prefix.isEmpty() && !command) {
+  // An empty word in chat or in a message's text would put any name into it; only a command's
+  // first argument lists what fits there.
+  const bool firstArgument = command && word.Start >= commandEnd &&
+                             line.mid(commandEnd, word.Start - commandEnd).trimmed().isEmpty();
+  if (word.Prefix.isEmpty() && !firstArgument) {
     return std::nullopt;
   }
   return word;

@@ -65,7 +65,9 @@ TEST(NameCompleterTest, TabCompletesAndCyclesByWhereTheWordStands) {
       {"/group co", -1, "f", {"/group co"}},
       // One candidate has no round: Tab again goes on to the argument.
       {"/gr", -1, "ff", {"/group ", "/group General"}},
-      {"/tell co", -1, "ff", {"/tell Corwen ", "/tell Corwen Tyrin "}},
+      // ...but never into the message's text.
+      {"/tell co", -1, "ff", {"/tell Corwen ", "/tell Corwen "}},
+      {"/tell Corwen ", -1, "f", {"/tell Corwen "}},
       {"Cor", -1, "ff", {"Corwen", "Corwen"}},
   };
   const TCompletionCandidates candidates = Candidates();
