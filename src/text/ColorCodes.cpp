@@ -49,6 +49,18 @@ const TColorCodeEntry* CodeAt(QStringView text, qsizetype i) {
   return nullptr;
 }
 
+// The font tag of a table entry, built once.
+const QString& EntryFontTag(const TColorCodeEntry& entry) {
+  static const std::array<QString, kColorCodeTable.size()> kTags = [] {
+    std::array<QString, kColorCodeTable.size()> tags;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      tags[i] = FontTag(HexOf(kColorCodeTable[i].Rgb));
+    }
+    return tags;
+  }();
+  return kTags[std::size_t(&entry - kColorCodeTable.data())];
+}
+
 qsizetype CodeLength(const TColorCodeEntry& entry) {
   return entry.Code[0] == kColorCodeLead ? 2 : 1;
 }
@@ -118,12 +130,19 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
   const QString messageFont =
       messageColor ? FontTag(ColorToHex(*messageColor)) : QStringLiteral("</font><font>");
   QString result;
-  result.reserve(text.size());
+  result.reserve(text.size() + text.size() / 8);
+  qsizetype copied = 0;
   for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (c < kColorCodeLead || c > kMessageColorCode) {
+      ++i; // copied with the run it belongs to
+      continue;
+    }
+    result += QStringView(text).sliced(copied, i - copied);
     if (const TColorCodeEntry* entry = CodeAt(text, i)) {
-      result += FontTag(HexOf(entry->Rgb));
+      result += EntryFontTag(*entry);
       i += CodeLength(*entry);
-    } else if (text[i].unicode() == kMessageColorCode) {
+    } else if (c == kMessageColorCode) {
       result += messageFont;
       ++i;
     } else if (IsTruncatedCode(text, i)) {
@@ -132,7 +151,9 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
       result += text[i];
       ++i;
     }
+    copied = i;
   }
+  result += QStringView(text).sliced(copied);
 
   result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
 
