@@ -157,7 +157,10 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
 
   result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
 
-  if (backgroundColor && messageColor) {
+  // Each of the three forms holds "#" and the background colour; text without that is left as
+  // it is without three searches.
+  if (backgroundColor && messageColor &&
+      result.contains(QLatin1Char('#') + ColorToHex(*backgroundColor), Qt::CaseInsensitive)) {
     const QString background = ColorToHex(*backgroundColor);
     const QString visible =
         QStringLiteral("color=\"#") + ColorToHex(*messageColor) + QLatin1Char('"');

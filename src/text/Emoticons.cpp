@@ -71,23 +71,35 @@ QString FirstEmoticonCode(int picture) {
 
 namespace {
 
+char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+}
+
+// Whether `rest` starts with `ascii`, compared without case. Characters outside ASCII are left
+// to Qt's case folding, which may match them to a letter.
+bool StartsWithNoCase(QStringView rest, const char* ascii) {
+  for (qsizetype k = 0; ascii[k] != 0; ++k) {
+    if (k >= rest.size()) {
+      return false;
+    }
+    const char16_t c = rest[k].unicode();
+    if (c >= 0x80) {
+      return rest.startsWith(QLatin1StringView(ascii), Qt::CaseInsensitive);
+    }
+    if (AsciiLower(c) != AsciiLower(char16_t(ascii[k]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The placeholder whose text starts at text[i], matched without case, or nullptr. The table
 // order decides between texts that start at the same place ("&amp;" before "&"); texts that
 // start at different places never overlap, so one scan gives what a pass per text would.
 const TPlaceholder* PlaceholderAt(QStringView text, qsizetype i) {
-  // Most candidates differ in their first two characters, told apart here without folding case;
-  // a character outside ASCII is left to the full comparison, which folds it.
-  const auto mayEqual = [](QChar c, char ascii) {
-    const char16_t u = c.unicode();
-    return u >= 0x80 || (u | 0x20) == (char16_t(ascii) | 0x20);
-  };
   const QStringView rest = text.sliced(i);
   for (const TPlaceholder& placeholder : kPlaceholders) {
-    const char* p = placeholder.Text;
-    if (!mayEqual(rest[0], p[0]) || (p[1] != 0 && rest.size() > 1 && !mayEqual(rest[1], p[1]))) {
-      continue;
-    }
-    if (rest.startsWith(QLatin1StringView(p), Qt::CaseInsensitive)) {
+    if (StartsWithNoCase(rest, placeholder.Text)) {
       return &placeholder;
     }
   }
