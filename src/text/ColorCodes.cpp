@@ -155,7 +155,9 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
   }
   result += QStringView(text).sliced(copied);
 
-  result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
+  if (result.contains(QLatin1Char('\''))) { // the quick test: no quote, no grey font start
+    result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
+  }
 
   // Each of the three forms holds "#" and the background colour; text without that is left as
   // it is without three searches.

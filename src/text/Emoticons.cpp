@@ -159,9 +159,51 @@ QString ProtectSpecials(const QString& text) {
 
 namespace {
 
+// Appends `text` with the placeholders of ProtectSpecials turned back into their texts. One scan
+// from the left reads each placeholder as a whole, so the doubled lead character and the
+// placeholder after it can never be mistaken for each other.
+void AppendRestored(QString& result, QStringView text) {
+  const QChar lead(kPlaceholderLead);
+  qsizetype copied = 0;
+  for (qsizetype i = text.indexOf(lead); i >= 0 && i + 1 < text.size();
+       i = text.indexOf(lead, i + 1)) {
+    const char16_t code = text[i + 1].unicode();
+    if (code == kPlaceholderLead) {
+      result += text.sliced(copied, i + 1 - copied);
+      copied = i + 2;
+      ++i;
+      continue;
+    }
+    const TPlaceholder* match = nullptr;
+    for (const TPlaceholder& placeholder : kPlaceholders) {
+      if (placeholder.Code == code) {
+        match = &placeholder;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      continue; // a lone lead character stays as it is
+    }
+    result += text.sliced(copied, i - copied);
+    result += QLatin1StringView(match->Text);
+    copied = i + 2;
+    ++i;
+  }
+  result += text.sliced(copied);
+}
+
+// Appends a part of protected text as it is, or restored.
+void AppendPart(QString& result, QStringView part, bool restore) {
+  if (restore) {
+    AppendRestored(result, part);
+  } else {
+    result += part;
+  }
+}
+
 // Appends `text` to `result` with every emoticon code replaced by its picture tag. No code can
 // match inside an inserted tag: codes hold no quote, no space and no ">".
-void AppendWithPictures(QString& result, QStringView text) {
+void AppendWithPictures(QString& result, QStringView text, bool restore) {
   static const TEmoticonCodeTree kTree(kEmoticonTable);
   static constexpr QLatin1StringView kPictureTags[kEmoticonPictureCount] = {
       QLatin1StringView("<img index=\"0\">"),  QLatin1StringView("<img index=\"1\">"),
@@ -180,12 +222,12 @@ void AppendWithPictures(QString& result, QStringView text) {
     if (entry < 0) {
       continue;
     }
-    result += text.sliced(copied, i - copied);
+    AppendPart(result, text.sliced(copied, i - copied), restore);
     result += kPictureTags[kEmoticonTable[std::size_t(entry)].Picture];
     i += length - 1;
     copied = i + 1;
   }
-  result += text.sliced(copied);
+  AppendPart(result, text.sliced(copied), restore);
 }
 
 bool IsSchemeCharacter(QChar c) {
@@ -268,7 +310,7 @@ bool AddressStartsAt(QStringView text, qsizetype i) {
 }
 
 // Appends text from outside tags to `result`, with pictures for the codes outside addresses.
-void AppendOutsideAddresses(QString& result, QStringView text) {
+void AppendOutsideAddresses(QString& result, QStringView text, bool restore) {
   qsizetype copied = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (!AddressStartsAt(text, i)) {
@@ -278,24 +320,22 @@ void AppendOutsideAddresses(QString& result, QStringView text) {
       continue;
     }
     const qsizetype end = AddressEnd(text, i);
-    AppendWithPictures(result, text.sliced(copied, i - copied));
-    result += text.sliced(i, end - i);
+    AppendWithPictures(result, text.sliced(copied, i - copied), restore);
+    AppendPart(result, text.sliced(i, end - i), restore);
     copied = end;
     i = end - 1;
   }
-  AppendWithPictures(result, text.sliced(copied));
+  AppendWithPictures(result, text.sliced(copied), restore);
 }
 
-} // namespace
-
-QString InsertEmoticons(const QString& text) {
+// InsertEmoticons, appending to `result`; with `restore` the placeholders are written back as
+// their texts on the way, as RestoreSpecials would do afterwards.
+void InsertInto(QString& result, const QString& text, bool restore) {
   // Codes are replaced only outside tags and addresses. Inside a tag ("<a hint="Sword (QL 8)">")
   // a picture tag would end the outer tag early and spill the rest of it onto the line as text;
   // inside an address it would cut the address short where the console finds it. In protected
   // text a tag runs from the "<" placeholder to the ">" placeholder; a doubled lead character is a
   // lead character of the message itself.
-  QString result;
-  result.reserve(text.size());
   qsizetype segment = 0;
   bool inTag = false;
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -306,12 +346,12 @@ QString InsertEmoticons(const QString& text) {
     if (code == kPlaceholderLead) {
       ++i;
     } else if (!inTag && code == 0x19) {
-      AppendOutsideAddresses(result, QStringView(text).sliced(segment, i - segment));
+      AppendOutsideAddresses(result, QStringView(text).sliced(segment, i - segment), restore);
       segment = i;
       inTag = true;
       ++i;
     } else if (inTag && code == 0x1A) {
-      result += QStringView(text).sliced(segment, i + 2 - segment);
+      AppendPart(result, QStringView(text).sliced(segment, i + 2 - segment), restore);
       segment = i + 2;
       inTag = false;
       ++i;
@@ -319,45 +359,32 @@ QString InsertEmoticons(const QString& text) {
   }
   const QStringView rest = QStringView(text).sliced(segment);
   if (inTag) {
-    result += rest;
+    AppendPart(result, rest, restore);
   } else {
-    AppendOutsideAddresses(result, rest);
+    AppendOutsideAddresses(result, rest, restore);
   }
+}
+
+} // namespace
+
+QString InsertEmoticons(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  InsertInto(result, text, false);
   return result;
 }
 
 QString RestoreSpecials(const QString& text) {
-  // One scan from the left reads each placeholder as a whole, so the doubled lead character of
-  // ProtectSpecials and the placeholder after it can never be mistaken for each other.
-  const QChar lead(kPlaceholderLead);
   QString result;
   result.reserve(text.size() + text.size() / 4);
-  qsizetype copied = 0;
-  for (qsizetype i = text.indexOf(lead); i >= 0 && i + 1 < text.size();
-       i = text.indexOf(lead, i + 1)) {
-    const char16_t code = text[i + 1].unicode();
-    if (code == kPlaceholderLead) {
-      result += QStringView(text).sliced(copied, i + 1 - copied);
-      copied = i + 2;
-      ++i;
-      continue;
-    }
-    const TPlaceholder* match = nullptr;
-    for (const TPlaceholder& placeholder : kPlaceholders) {
-      if (placeholder.Code == code) {
-        match = &placeholder;
-        break;
-      }
-    }
-    if (match == nullptr) {
-      continue; // a lone lead character stays as it is
-    }
-    result += QStringView(text).sliced(copied, i - copied);
-    result += QLatin1StringView(match->Text);
-    copied = i + 2;
-    ++i;
-  }
-  result += QStringView(text).sliced(copied);
+  AppendRestored(result, text);
+  return result;
+}
+
+QString InsertEmoticonsAndRestore(const QString& text) {
+  QString result;
+  result.reserve(text.size() + text.size() / 4);
+  InsertInto(result, text, true);
   return result;
 }
 

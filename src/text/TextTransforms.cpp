@@ -184,7 +184,7 @@ QString ReplaceLiterals(QByteArrayView received, const TBlob* blob,
   text = parsers.ParseNewItemReference(text);
   text = parsers.ParseNewCmdReference(text);
   if (settings.ParseEmoticons) {
-    text = RestoreSpecials(InsertEmoticons(ProtectSpecials(text)));
+    text = InsertEmoticonsAndRestore(ProtectSpecials(text));
   }
   return BreaksToMarkup(AdaptColors(text, messageColor, settings.BackgroundColor));
 }

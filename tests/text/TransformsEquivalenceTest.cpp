@@ -185,6 +185,8 @@ void ExpectSameSteps(const QString& text) {
   const QString pictures = InsertEmoticons(protectedText);
   ASSERT_EQ(pictures, sequential::InsertEmoticons(protectedText)) << text.toStdString();
   ASSERT_EQ(RestoreSpecials(pictures), sequential::RestoreSpecials(pictures)) << text.toStdString();
+  ASSERT_EQ(InsertEmoticonsAndRestore(protectedText), sequential::RestoreSpecials(pictures))
+      << text.toStdString();
   // Each step also on text it was not made for.
   ASSERT_EQ(InsertEmoticons(text), sequential::InsertEmoticons(text)) << text.toStdString();
   ASSERT_EQ(RestoreSpecials(text), sequential::RestoreSpecials(text)) << text.toStdString();
