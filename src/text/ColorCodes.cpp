@@ -71,6 +71,23 @@ bool IsTruncatedCode(QStringView text, qsizetype i) {
   return i + 1 == text.size() && text[i].unicode() == kColorCodeLead;
 }
 
+// Whether "#" followed by the six hexadecimal digits `hex` occurs in `text`, in any case. No
+// character outside ASCII folds to a digit or to the letters A to F, so ASCII is compared alone.
+bool ContainsHexColor(const QString& text, const QString& hex) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; };
+  for (qsizetype i = text.indexOf(QLatin1Char('#')); i >= 0 && i + hex.size() < text.size();
+       i = text.indexOf(QLatin1Char('#'), i + 1)) {
+    qsizetype k = 0;
+    while (k < hex.size() && lower(text[i + 1 + k].unicode()) == lower(hex[k].unicode())) {
+      ++k;
+    }
+    if (k == hex.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 std::span<const TColorCodeEntry> ColorCodeTable() {
@@ -161,8 +178,7 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
 
   // Each of the three forms holds "#" and the background colour; text without that is left as
   // it is without three searches.
-  if (backgroundColor && messageColor &&
-      result.contains(QLatin1Char('#') + ColorToHex(*backgroundColor), Qt::CaseInsensitive)) {
+  if (backgroundColor && messageColor && ContainsHexColor(result, ColorToHex(*backgroundColor))) {
     const QString background = ColorToHex(*backgroundColor);
     const QString visible =
         QStringLiteral("color=\"#") + ColorToHex(*messageColor) + QLatin1Char('"');
