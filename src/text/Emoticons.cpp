@@ -3,6 +3,7 @@
 #include "text/EmoticonCodeTree.h"
 
 #include <array>
+#include <vector>
 
 namespace tessra {
 
@@ -97,18 +98,29 @@ bool StartsWithNoCase(QStringView rest, const char* ascii) {
 // order decides between texts that start at the same place ("&amp;" before "&"); texts that
 // start at different places never overlap, so one scan gives what a pass per text would.
 const TPlaceholder* PlaceholderAt(QStringView text, qsizetype i) {
+  // The placeholders by the first character of their text in lower case, in table order.
+  static const std::array<std::vector<const TPlaceholder*>, 128> kByFirst = [] {
+    std::array<std::vector<const TPlaceholder*>, 128> byFirst;
+    for (const TPlaceholder& placeholder : kPlaceholders) {
+      byFirst[AsciiLower(char16_t(placeholder.Text[0]))].push_back(&placeholder);
+    }
+    return byFirst;
+  }();
   const QStringView rest = text.sliced(i);
-  for (const TPlaceholder& placeholder : kPlaceholders) {
-    if (StartsWithNoCase(rest, placeholder.Text)) {
-      return &placeholder;
+  const char16_t first = AsciiLower(rest[0].unicode());
+  if (first >= kByFirst.size()) {
+    return nullptr; // no character outside ASCII folds to the first one of a placeholder text
+  }
+  for (const TPlaceholder* placeholder : kByFirst[first]) {
+    if (StartsWithNoCase(rest, placeholder->Text)) {
+      return placeholder;
     }
   }
   return nullptr;
 }
 
 // Whether a placeholder text may start with `c`: "&", "<", ">" or the first letter of a scheme
-// in either case. Other characters outside ASCII are looked at too, as case folding may match
-// them to a letter.
+// in either case. No character outside ASCII folds to any of these.
 bool MayStartPlaceholder(char16_t c) {
   switch (c) {
   case u'&':
@@ -124,7 +136,7 @@ bool MayStartPlaceholder(char16_t c) {
   case u'T':
     return true;
   default:
-    return c >= 0x80;
+    return false;
   }
 }
 

@@ -61,10 +61,12 @@ QString UnquoteEntities(QString text) {
 // Each line feed becomes "<br>"; carriage returns are dropped.
 QString BreaksToMarkup(QString text) {
   const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-  qsizetype i = std::find_if(text.cbegin(), text.cend(), isBreak) - text.cbegin();
-  if (i == text.size()) {
+  const qsizetype feed = text.indexOf(QLatin1Char('\n'));
+  const qsizetype ret = text.indexOf(QLatin1Char('\r'));
+  if (feed < 0 && ret < 0) {
     return text;
   }
+  qsizetype i = feed < 0 ? ret : ret < 0 ? feed : std::min(feed, ret);
   QString result;
   result.reserve(text.size() + text.size() / 16);
   for (qsizetype copied = 0; i <= text.size(); ++i) {
