@@ -1,12 +1,15 @@
 // Adds the same realistic chat lines to the chat console (Limit 500) and to a QPlainTextEdit
 // (appendHtml, maximumBlockCount 500), both 1000 x 700 and kept at the bottom, painting every
 // few lines; then times one full repaint of each and measures the memory a kept console line
-// takes. The last output line holds the figures.
+// takes. Last, it times adding a line to a console that keeps 100,000 lines against one that
+// keeps 500 (about 1 when the cost of a line does not grow with the lines kept). The last output
+// line holds the figures; with --add-only it runs only that last comparison.
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -72,6 +75,60 @@ std::size_t HeapInUse() {
   return mallinfo2().uordblks;
 }
 
+// The console as the main window sets it up.
+void SetUp(TChatConsole& console, tessra::TChatConsoleImageList* emoticons, int limit) {
+  console.SetEdge(tessra::etNone);
+  console.SetImageList(emoticons);
+  console.SetLimit(limit);
+  console.SetTimestampVisible(true);
+  console.SetTimestampFormat(QStringLiteral("[hh:nn:ss]"));
+  console.SetWhitespace(tessra::cwsLeave);
+  console.SetIndentType(tessra::itNone);
+  console.SetColor(QColor(20, 20, 28));
+  console.resize(1000, 700);
+  console.show();
+}
+
+// Seconds per line added to `console`, painting every kPaintEvery lines, for lines [from, to).
+double AddSeconds(TChatConsole& console, const std::vector<TSample>& lines, int from, int to) {
+  const auto start = TClock::now();
+  for (int i = from; i < to; ++i) {
+    console.AddLine(lines[std::size_t(i)].Console, nullptr, true);
+    if (i % kPaintEvery == kPaintEvery - 1) {
+      console.viewport()->repaint();
+      QCoreApplication::processEvents();
+    }
+  }
+  return Seconds(start);
+}
+
+// Milliseconds per added line with 500 and with 100,000 lines kept. Both consoles are filled in
+// one batch first; then they take turns adding the same lines.
+std::pair<double, double> AddLineMs(const std::vector<TSample>& lines,
+                                    tessra::TChatConsoleImageList* emoticons) {
+  TChatConsole few;
+  TChatConsole many;
+  SetUp(few, emoticons, 500);
+  SetUp(many, emoticons, kLines);
+  for (TChatConsole* console : {&few, &many}) {
+    console->BeginUpdate();
+    for (int i = 0; i < console->Limit(); ++i) {
+      console->AddLine(lines[std::size_t(i)].Console, nullptr, true);
+    }
+    console->EndUpdate();
+  }
+  QCoreApplication::processEvents();
+  constexpr int kAdded = 2000;
+  constexpr int kTurn = 100;
+  double fewSeconds = 0;
+  double manySeconds = 0;
+  for (int from = 0; from < kAdded; from += kTurn) {
+    fewSeconds += AddSeconds(few, lines, from, from + kTurn);
+    manySeconds += AddSeconds(many, lines, from, from + kTurn);
+  }
+  return {fewSeconds * 1000.0 / kAdded, manySeconds * 1000.0 / kAdded};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,19 +138,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::vector<TSample> lines = MakeLines();
   auto emoticons = tessra::TChatConsoleImageList::CreateEmoticonList();
+  if (QCoreApplication::arguments().contains(QStringLiteral("--add-only"))) {
+    // The quick run: only the cost of a line against the lines kept, without the baseline.
+    const auto [addFewMs, addManyMs] = AddLineMs(lines, emoticons.get());
+    std::printf("add_ms_500=%.4f add_ms_100k=%.4f add_100k_vs_500=%.2f\n", addFewMs, addManyMs,
+                addManyMs / addFewMs);
+    return 0;
+  }
 
-  // The console, set up as the main window sets it up.
   TChatConsole console;
-  console.SetEdge(tessra::etNone);
-  console.SetImageList(emoticons.get());
-  console.SetLimit(500);
-  console.SetTimestampVisible(true);
-  console.SetTimestampFormat(QStringLiteral("[hh:nn:ss]"));
-  console.SetWhitespace(tessra::cwsLeave);
-  console.SetIndentType(tessra::itNone);
-  console.SetColor(QColor(20, 20, 28));
-  console.resize(1000, 700);
-  console.show();
+  SetUp(console, emoticons.get(), 500);
 
   QPlainTextEdit plain;
   plain.setReadOnly(true);
@@ -173,6 +227,8 @@ int main(int argc, char** argv) {
   const double bytesPerLine = double(heapAfter - heapBefore) / kMeasured;
   const double countedPerLine = double(counted) / measured.LineCount();
 
+  const auto [addFewMs, addManyMs] = AddLineMs(lines, emoticons.get());
+
   const double linesPerSecond = kLines / consoleSeconds;
   const double baselineLinesPerSecond = kLines / plainSeconds;
   std::printf("console: %d lines in %.3f s, full repaint %.3f ms, kept lines %d\n", kLines,
@@ -181,9 +237,11 @@ int main(int argc, char** argv) {
               plainSeconds, plainRepaintMs, plain.document()->blockCount());
   std::printf("memory: %.0f heap bytes per kept line (%.0f counted by the lines)\n", bytesPerLine,
               countedPerLine);
+  std::printf("add line: %.4f ms with 500 lines kept, %.4f ms with %d\n", addFewMs, addManyMs,
+              kLines);
   std::printf("lines_per_s=%.0f baseline_lines_per_s=%.0f ratio=%.2f repaint_ms=%.3f "
-              "baseline_repaint_ms=%.3f bytes_per_line=%.0f\n",
+              "baseline_repaint_ms=%.3f bytes_per_line=%.0f add_100k_vs_500=%.2f\n",
               linesPerSecond, baselineLinesPerSecond, linesPerSecond / baselineLinesPerSecond,
-              consoleRepaintMs, plainRepaintMs, bytesPerLine);
+              consoleRepaintMs, plainRepaintMs, bytesPerLine, addManyMs / addFewMs);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary received bytes through the text transforms: ReplaceLiterals with and without
 // emoticons, the codec, colour codes, tag stripping and the outgoing escape, and checks what
-// each promises about its result.
+// each promises about its result, and that the one-pass scans give exactly what a pass per
+// placeholder, emoticon code and colour step gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "text/ChatTextCodec.h"
 #include "text/ColorCodes.h"
 #include "text/Emoticons.h"
+#include "text/SequentialTransforms.h"
 #include "text/TextTransforms.h"
 
 namespace {
@@ -37,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.BackgroundColor = QColor(0, 0, 0);
   const QString markup = tessra::ReplaceLiterals(bytes, nullptr, QColor(0xFF, 0xFF, 0), settings);
   Check(!markup.contains(QChar(0x12)) && !markup.contains(QChar(0x11)));
+  Check(markup == tessra::sequential::ReplaceLiterals(bytes, QColor(0xFF, 0xFF, 0),
+                                                      settings.BackgroundColor,
+                                                      settings.ParseEmoticons));
+  const QString protectedText = tessra::ProtectSpecials(text);
+  Check(protectedText == tessra::sequential::ProtectSpecials(text));
+  Check(tessra::InsertEmoticons(text) == tessra::sequential::InsertEmoticons(text));
+  Check(tessra::InsertEmoticonsAndRestore(protectedText) ==
+        tessra::sequential::RestoreSpecials(tessra::sequential::InsertEmoticons(protectedText)));
+  Check(tessra::RestoreSpecials(text) == tessra::sequential::RestoreSpecials(text));
+  Check(tessra::AdaptColors(text, QColor(0, 0, 0), QColor(0x0C, 0, 0)) ==
+        tessra::sequential::AdaptColors(text, QColor(0, 0, 0), QColor(0x0C, 0, 0)));
 
   // Protection matches without case and restores the lower-case forms.
   Check(tessra::RestoreSpecials(tessra::ProtectSpecials(text)).compare(text, Qt::CaseInsensitive) ==

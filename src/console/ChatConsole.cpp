@@ -107,6 +107,7 @@ void TChatConsole::ReplaceLine(TMessageNode* line, const QString& text, bool upd
   std::vector<TMessageElement> elements = ParseMarkup(text, line, WhitespaceMode, StampEmptyLines);
   BeginUpdate();
   ForgetReferencesTo(line);
+  LinesHeight -= line->Height; // Assign forgets the height, Measure counts the new one
   line->Assign(elements);
   line->Text = KeepText ? text : QString();
   if (updateTimestamp) {
@@ -139,6 +140,7 @@ void TChatConsole::Clear() {
 
 void TChatConsole::Free(TMessageNode* line) {
   ForgetReferencesTo(line);
+  LinesHeight -= line->Height;
   Lines.Remove(line);
 }
 
@@ -186,12 +188,15 @@ void TChatConsole::InvalidateLayout() {
   for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
     line->ResetLayout();
   }
+  LinesHeight = 0;
+  LaidOutWidth.reset();
 }
 
 void TChatConsole::RelayoutAll() {
   for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
     line->LayoutWidth = 0;
   }
+  LaidOutWidth.reset();
 }
 
 // ---- Layout and painting ------------------------------------------------------------------
@@ -228,8 +233,12 @@ TLineLayoutResult TChatConsole::LayOut(TMessageNode& line) {
   for (int height : layout.RowHeights) {
     line.RowHeights.append(height);
   }
+  LinesHeight += layout.Height - line.Height;
   line.Height = layout.Height;
   line.LayoutWidth = Layout.UsableWidth;
+  if (LaidOutWidth != Layout.UsableWidth) {
+    LaidOutWidth.reset(); // this line is laid out for another width than the others
+  }
   return layout;
 }
 
@@ -253,7 +262,8 @@ void TChatConsole::PaintLines(QPainter* painter) {
   BlinkInView = false;
   Hover.ClearLinks();
 
-  for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
+  // Lines above the view are left alone: the scroll range is kept without them.
+  for (TMessageNode* line = Lines.Newest(); line != nullptr && y > 0; line = line->Older) {
     if (line->Height == 0 || line->LayoutWidth != usable) {
       Measure(*line);
     }
@@ -313,14 +323,19 @@ void TChatConsole::paintEvent(QPaintEvent* event) {
 }
 
 void TChatConsole::UpdateScrollRange() {
+  // The lines' heights are summed as they are measured, added and dropped, so a new line costs
+  // the same however many lines are kept; only a change of the width or of what the layout
+  // depends on walks them all again.
   const int usable = UsableWidth();
-  long long total = 0;
-  for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
-    if (line->Height == 0 || line->LayoutWidth != usable) {
-      Measure(*line);
+  if (LaidOutWidth != usable) {
+    for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
+      if (line->Height == 0 || line->LayoutWidth != usable) {
+        Measure(*line);
+      }
     }
-    total += line->Height + Spacing;
+    LaidOutWidth = usable;
   }
+  const long long total = LinesHeight + static_cast<long long>(Lines.Count()) * Spacing;
   Scroller.SetMaximum(
       static_cast<int>(std::clamp<long long>(total - DefaultRowHeight(), 0, 1LL << 30)));
   SyncScrollBar();
@@ -474,9 +489,29 @@ void TChatConsole::MouseLeave() {
 }
 
 void TChatConsole::SetHovered(TMessageNode* line, int element) {
+  TMessageNode* left = Hover.Line();
   if (Hover.Hover(line, element)) {
-    Repaint();
+    HoverChanged(left);
   }
+}
+
+void TChatConsole::HoverChanged(TMessageNode* left) {
+  // The hover font may differ in size from the link font: both lines are measured afresh, their
+  // words included.
+  Remeasure(left);
+  if (Hover.Line() != left) {
+    Remeasure(Hover.Line());
+  }
+  Repaint();
+}
+
+void TChatConsole::Remeasure(TMessageNode* line) {
+  if (line == nullptr) {
+    return;
+  }
+  LinesHeight -= line->Height;
+  line->ResetLayout();
+  Measure(*line);
 }
 
 void TChatConsole::mousePressEvent(QMouseEvent* event) {
@@ -499,8 +534,9 @@ void TChatConsole::mouseMoveEvent(QMouseEvent* event) {
     }
     return;
   }
+  TMessageNode* left = Hover.Line();
   if (Hover.HoverAt(point)) {
-    Repaint();
+    HoverChanged(left);
   }
 }
 
@@ -679,6 +715,7 @@ void TChatConsole::SetTimestampFormat(const QString& pattern) {
     line->ResetTimestampSizes();
     line->LayoutWidth = 0;
   }
+  LaidOutWidth.reset();
   Repaint();
 }
 

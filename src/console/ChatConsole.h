@@ -85,8 +85,8 @@ public:
   int UsableWidth() const;
   // The default row height: the console font's height plus 2.
   int DefaultRowHeight() const;
-  // The row each element of `line` is placed on at the current width (-1 for elements that take
-  // no place, such as style changes).
+  // The row each element of `line`, a line of this console, is placed on at the current width
+  // (-1 for elements that take no place, such as style changes).
   std::vector<int> ElementRows(TMessageNode& line);
 
   // Settings.
@@ -177,13 +177,17 @@ private:
   void ShowLine(QPainter* painter, TMessageNode& line, int top, const TLinePaintStyle& style);
   bool BlinksInView(const TLineLayoutResult& layout, int top) const;
   TLinePaintStyle PaintStyle() const;
-  // Recomputes the line total, the maximum offset and the scroll bar.
+  // Brings the maximum offset and the scroll bar up to date with the lines' total height.
   void UpdateScrollRange();
   void SyncScrollBar();
   void SmoothStep();
   void Repaint();
 
   void SetHovered(TMessageNode* line, int element);
+  // After the hover moved away from `left` (or none) to the hovered line.
+  void HoverChanged(TMessageNode* left);
+  // Forgets the measured sizes of `line` (none: nothing) and measures it again.
+  void Remeasure(TMessageNode* line);
   void CopySelection();
   void ActivateHoveredLink();
   void ScrollBarAction(int action);
@@ -191,6 +195,11 @@ private:
   std::optional<int> ScrollBarTarget(int action) const;
 
   TConsoleLines Lines;
+  // The sum of the kept lines' heights, kept up to date by every layout, insertion and removal.
+  long long LinesHeight = 0;
+  // The usable width every kept line is laid out for; none when some line may not be (after a
+  // width, font, margin or time stamp change), and the next scroll range update lays them out.
+  std::optional<int> LaidOutWidth;
 
   // Settings. The layout's own live in Layout, which each layout refreshes from the widget.
   TLineLayoutOptions Layout;

@@ -33,12 +33,10 @@ bool TLinkHover::Hover(TMessageNode* line, int element) {
   }
   if (HoverLine != nullptr) {
     Leave();
-    HoverLine->ResetLayout(); // the link fonts may differ in size
   }
   HoverLine = line;
   HoverElement = line != nullptr ? element : -1;
   if (HoverLine != nullptr) {
-    HoverLine->ResetLayout();
     View.setCursor(Qt::PointingHandCursor);
     SavedHint = Console.toolTip();
     const QString hint = Information().Hint;

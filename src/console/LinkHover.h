@@ -27,10 +27,11 @@ public:
   // `viewHeight` pixels.
   void AddLinks(TMessageNode& line, const TLineLayoutResult& layout, int top, int viewHeight);
 
-  // Hovers the link under `point`, or none. Returns whether the hover changed.
+  // Hovers the link under `point`, or none. Returns whether the hover changed; the owner then
+  // measures the line left and the line hovered again, as the link fonts may differ in size.
   bool HoverAt(QPoint point);
   // Hovers the link that starts at element `element` of `line`, or none when `line` is null.
-  // Returns whether the hover changed.
+  // Returns whether the hover changed, as HoverAt does.
   bool Hover(TMessageNode* line, int element);
   // Drops the links of `line` and its hover (the line changes or goes away).
   void Forget(const TMessageNode* line);

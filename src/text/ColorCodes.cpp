@@ -49,6 +49,18 @@ const TColorCodeEntry* CodeAt(QStringView text, qsizetype i) {
   return nullptr;
 }
 
+// The font tag of a table entry, built once.
+const QString& EntryFontTag(const TColorCodeEntry& entry) {
+  static const std::array<QString, kColorCodeTable.size()> kTags = [] {
+    std::array<QString, kColorCodeTable.size()> tags;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      tags[i] = FontTag(HexOf(kColorCodeTable[i].Rgb));
+    }
+    return tags;
+  }();
+  return kTags[std::size_t(&entry - kColorCodeTable.data())];
+}
+
 qsizetype CodeLength(const TColorCodeEntry& entry) {
   return entry.Code[0] == kColorCodeLead ? 2 : 1;
 }
@@ -57,6 +69,23 @@ qsizetype CodeLength(const TColorCodeEntry& entry) {
 // it, so it is dropped rather than written out as a control character.
 bool IsTruncatedCode(QStringView text, qsizetype i) {
   return i + 1 == text.size() && text[i].unicode() == kColorCodeLead;
+}
+
+// Whether "#" followed by the six hexadecimal digits `hex` occurs in `text`, in any case. No
+// character outside ASCII folds to a digit or to the letters A to F, so ASCII is compared alone.
+bool ContainsHexColor(const QString& text, const QString& hex) {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; };
+  for (qsizetype i = text.indexOf(QLatin1Char('#')); i >= 0 && i + hex.size() < text.size();
+       i = text.indexOf(QLatin1Char('#'), i + 1)) {
+    qsizetype k = 0;
+    while (k < hex.size() && lower(text[i + 1 + k].unicode()) == lower(hex[k].unicode())) {
+      ++k;
+    }
+    if (k == hex.size()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -118,12 +147,19 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
   const QString messageFont =
       messageColor ? FontTag(ColorToHex(*messageColor)) : QStringLiteral("</font><font>");
   QString result;
-  result.reserve(text.size());
+  result.reserve(text.size() + text.size() / 8);
+  qsizetype copied = 0;
   for (qsizetype i = 0; i < text.size();) {
+    const char16_t c = text[i].unicode();
+    if (c < kColorCodeLead || c > kMessageColorCode) {
+      ++i; // copied with the run it belongs to
+      continue;
+    }
+    result += QStringView(text).sliced(copied, i - copied);
     if (const TColorCodeEntry* entry = CodeAt(text, i)) {
-      result += FontTag(HexOf(entry->Rgb));
+      result += EntryFontTag(*entry);
       i += CodeLength(*entry);
-    } else if (text[i].unicode() == kMessageColorCode) {
+    } else if (c == kMessageColorCode) {
       result += messageFont;
       ++i;
     } else if (IsTruncatedCode(text, i)) {
@@ -132,11 +168,17 @@ QString AdaptColors(const QString& text, const std::optional<QColor>& messageCol
       result += text[i];
       ++i;
     }
+    copied = i;
+  }
+  result += QStringView(text).sliced(copied);
+
+  if (result.contains(QLatin1Char('\''))) { // the quick test: no quote, no grey font start
+    result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
   }
 
-  result.remove(QStringLiteral("<font color='F0F0F0'>"), Qt::CaseInsensitive);
-
-  if (backgroundColor && messageColor) {
+  // Each of the three forms holds "#" and the background colour; text without that is left as
+  // it is without three searches.
+  if (backgroundColor && messageColor && ContainsHexColor(result, ColorToHex(*backgroundColor))) {
     const QString background = ColorToHex(*backgroundColor);
     const QString visible =
         QStringLiteral("color=\"#") + ColorToHex(*messageColor) + QLatin1Char('"');

@@ -1,6 +1,9 @@
 #include "text/Emoticons.h"
 
+#include "text/EmoticonCodeTree.h"
+
 #include <array>
+#include <vector>
 
 namespace tessra {
 
@@ -67,26 +70,176 @@ QString FirstEmoticonCode(int picture) {
   return QString();
 }
 
+namespace {
+
+char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+}
+
+// Whether `rest` starts with `ascii`, compared without case. Characters outside ASCII are left
+// to Qt's case folding, which may match them to a letter.
+bool StartsWithNoCase(QStringView rest, const char* ascii) {
+  for (qsizetype k = 0; ascii[k] != 0; ++k) {
+    if (k >= rest.size()) {
+      return false;
+    }
+    const char16_t c = rest[k].unicode();
+    if (c >= 0x80) {
+      return rest.startsWith(QLatin1StringView(ascii), Qt::CaseInsensitive);
+    }
+    if (AsciiLower(c) != AsciiLower(char16_t(ascii[k]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The placeholder whose text starts at text[i], matched without case, or nullptr. The table
+// order decides between texts that start at the same place ("&amp;" before "&"); texts that
+// start at different places never overlap, so one scan gives what a pass per text would.
+const TPlaceholder* PlaceholderAt(QStringView text, qsizetype i) {
+  // The placeholders by the first character of their text in lower case, in table order.
+  static const std::array<std::vector<const TPlaceholder*>, 128> kByFirst = [] {
+    std::array<std::vector<const TPlaceholder*>, 128> byFirst;
+    for (const TPlaceholder& placeholder : kPlaceholders) {
+      byFirst[AsciiLower(char16_t(placeholder.Text[0]))].push_back(&placeholder);
+    }
+    return byFirst;
+  }();
+  const QStringView rest = text.sliced(i);
+  const char16_t first = AsciiLower(rest[0].unicode());
+  if (first >= kByFirst.size()) {
+    return nullptr; // no character outside ASCII folds to the first one of a placeholder text
+  }
+  for (const TPlaceholder* placeholder : kByFirst[first]) {
+    if (StartsWithNoCase(rest, placeholder->Text)) {
+      return placeholder;
+    }
+  }
+  return nullptr;
+}
+
+// Whether a placeholder text may start with `c`: "&", "<", ">" or the first letter of a scheme
+// in either case. No character outside ASCII folds to any of these.
+bool MayStartPlaceholder(char16_t c) {
+  switch (c) {
+  case u'&':
+  case u'<':
+  case u'>':
+  case u'h':
+  case u'H':
+  case u'i':
+  case u'I':
+  case u'c':
+  case u'C':
+  case u't':
+  case u'T':
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 QString ProtectSpecials(const QString& text) {
   const QChar lead(kPlaceholderLead);
-  QString result = text;
-  result.replace(lead, QString(2, lead));
-  for (const TPlaceholder& placeholder : kPlaceholders) {
-    const QString replacement = QString(lead) + QChar(placeholder.Code);
-    result.replace(QLatin1String(placeholder.Text), replacement, Qt::CaseInsensitive);
+  QString result;
+  result.reserve(text.size() + text.size() / 8);
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    const TPlaceholder* placeholder = nullptr;
+    if (c != kPlaceholderLead &&
+        (!MayStartPlaceholder(c) || (placeholder = PlaceholderAt(text, i)) == nullptr)) {
+      continue;
+    }
+    result += QStringView(text).sliced(copied, i - copied);
+    result += lead;
+    if (placeholder == nullptr) {
+      result += lead; // a lead character of the text itself is doubled
+      copied = i + 1;
+      continue;
+    }
+    result += QChar(placeholder->Code);
+    i += qsizetype(qstrlen(placeholder->Text)) - 1;
+    copied = i + 1;
   }
+  result += QStringView(text).sliced(copied);
   return result;
 }
 
 namespace {
 
-QString ReplaceCodes(QString text) {
-  for (const TEmoticonCode& entry : kEmoticonTable) {
-    // No code can match inside an inserted tag: codes hold no quote, no space and no ">".
-    text.replace(QLatin1String(entry.Code), QStringLiteral("<img index=\"%1\">").arg(entry.Picture),
-                 Qt::CaseSensitive);
+// Appends `text` with the placeholders of ProtectSpecials turned back into their texts. One scan
+// from the left reads each placeholder as a whole, so the doubled lead character and the
+// placeholder after it can never be mistaken for each other.
+void AppendRestored(QString& result, QStringView text) {
+  const QChar lead(kPlaceholderLead);
+  qsizetype copied = 0;
+  for (qsizetype i = text.indexOf(lead); i >= 0 && i + 1 < text.size();
+       i = text.indexOf(lead, i + 1)) {
+    const char16_t code = text[i + 1].unicode();
+    if (code == kPlaceholderLead) {
+      result += text.sliced(copied, i + 1 - copied);
+      copied = i + 2;
+      ++i;
+      continue;
+    }
+    const TPlaceholder* match = nullptr;
+    for (const TPlaceholder& placeholder : kPlaceholders) {
+      if (placeholder.Code == code) {
+        match = &placeholder;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      continue; // a lone lead character stays as it is
+    }
+    result += text.sliced(copied, i - copied);
+    result += QLatin1StringView(match->Text);
+    copied = i + 2;
+    ++i;
   }
-  return text;
+  result += text.sliced(copied);
+}
+
+// Appends a part of protected text as it is, or restored.
+void AppendPart(QString& result, QStringView part, bool restore) {
+  if (restore) {
+    AppendRestored(result, part);
+  } else {
+    result += part;
+  }
+}
+
+// Appends `text` to `result` with every emoticon code replaced by its picture tag. No code can
+// match inside an inserted tag: codes hold no quote, no space and no ">".
+void AppendWithPictures(QString& result, QStringView text, bool restore) {
+  static const TEmoticonCodeTree kTree(kEmoticonTable);
+  static constexpr QLatin1StringView kPictureTags[kEmoticonPictureCount] = {
+      QLatin1StringView("<img index=\"0\">"),  QLatin1StringView("<img index=\"1\">"),
+      QLatin1StringView("<img index=\"2\">"),  QLatin1StringView("<img index=\"3\">"),
+      QLatin1StringView("<img index=\"4\">"),  QLatin1StringView("<img index=\"5\">"),
+      QLatin1StringView("<img index=\"6\">"),  QLatin1StringView("<img index=\"7\">"),
+      QLatin1StringView("<img index=\"8\">"),  QLatin1StringView("<img index=\"9\">"),
+      QLatin1StringView("<img index=\"10\">"), QLatin1StringView("<img index=\"11\">")};
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!kTree.MayStart(text[i])) {
+      continue;
+    }
+    qsizetype length = 0;
+    const int entry = kTree.Match(text, i, length);
+    if (entry < 0) {
+      continue;
+    }
+    AppendPart(result, text.sliced(copied, i - copied), restore);
+    result += kPictureTags[kEmoticonTable[std::size_t(entry)].Picture];
+    i += length - 1;
+    copied = i + 1;
+  }
+  AppendPart(result, text.sliced(copied), restore);
 }
 
 bool IsSchemeCharacter(QChar c) {
@@ -116,7 +269,7 @@ bool IsKnownScheme(QStringView scheme) {
 // Where the address starting at `i` ends: at a space, a quote, a control character or an
 // escaped angle bracket. Ampersands (placeholders 18 and 1B hex) and the protected schemes belong
 // to it.
-qsizetype AddressEnd(const QString& text, qsizetype i) {
+qsizetype AddressEnd(QStringView text, qsizetype i) {
   for (; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c.unicode() == kPlaceholderLead && i + 1 < text.size()) {
@@ -138,7 +291,7 @@ qsizetype AddressEnd(const QString& text, qsizetype i) {
 // others), or a scheme name at the start of a word followed by ":" and either "//", the rest of a
 // known address ("mailto:x", "file:/x"), or a letter or digit that begins no emoticon code
 // ("gopher:host", where "lol:)" and "ok:D" stay smiles).
-bool AddressStartsAt(const QString& text, qsizetype i) {
+bool AddressStartsAt(QStringView text, qsizetype i) {
   const QChar c = text[i];
   if (c.unicode() == kPlaceholderLead) {
     return i + 1 < text.size() && IsSchemePlaceholder(text[i + 1].unicode());
@@ -153,7 +306,7 @@ bool AddressStartsAt(const QString& text, qsizetype i) {
   if (colon + 1 >= text.size() || text[colon] != QLatin1Char(':')) {
     return false;
   }
-  const QStringView rest = QStringView(text).sliced(colon + 1);
+  const QStringView rest = text.sliced(colon + 1);
   if (rest.startsWith(u"//")) {
     return true;
   }
@@ -161,17 +314,15 @@ bool AddressStartsAt(const QString& text, qsizetype i) {
   if (next.isSpace() || next.unicode() < 0x20) {
     return false;
   }
-  if (IsKnownScheme(QStringView(text).sliced(i, colon - i))) {
+  if (IsKnownScheme(text.sliced(i, colon - i))) {
     return true;
   }
   return next.unicode() < 0x80 && next.isLetterOrNumber() &&
          !QStringView(u"DPpOoSs8").contains(next);
 }
 
-// ReplaceCodes on text outside tags, leaving every address whole.
-QString ReplaceCodesOutsideAddresses(const QString& text) {
-  QString result;
-  result.reserve(text.size());
+// Appends text from outside tags to `result`, with pictures for the codes outside addresses.
+void AppendOutsideAddresses(QString& result, QStringView text, bool restore) {
   qsizetype copied = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (!AddressStartsAt(text, i)) {
@@ -181,25 +332,22 @@ QString ReplaceCodesOutsideAddresses(const QString& text) {
       continue;
     }
     const qsizetype end = AddressEnd(text, i);
-    result += ReplaceCodes(text.mid(copied, i - copied));
-    result += QStringView(text).sliced(i, end - i);
+    AppendWithPictures(result, text.sliced(copied, i - copied), restore);
+    AppendPart(result, text.sliced(i, end - i), restore);
     copied = end;
     i = end - 1;
   }
-  result += ReplaceCodes(text.mid(copied));
-  return result;
+  AppendWithPictures(result, text.sliced(copied), restore);
 }
 
-} // namespace
-
-QString InsertEmoticons(const QString& text) {
+// InsertEmoticons, appending to `result`; with `restore` the placeholders are written back as
+// their texts on the way, as RestoreSpecials would do afterwards.
+void InsertInto(QString& result, const QString& text, bool restore) {
   // Codes are replaced only outside tags and addresses. Inside a tag ("<a hint="Sword (QL 8)">")
   // a picture tag would end the outer tag early and spill the rest of it onto the line as text;
   // inside an address it would cut the address short where the console finds it. In protected
   // text a tag runs from the "<" placeholder to the ">" placeholder; a doubled lead character is a
   // lead character of the message itself.
-  QString result;
-  result.reserve(text.size());
   qsizetype segment = 0;
   bool inTag = false;
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -210,52 +358,45 @@ QString InsertEmoticons(const QString& text) {
     if (code == kPlaceholderLead) {
       ++i;
     } else if (!inTag && code == 0x19) {
-      result += ReplaceCodesOutsideAddresses(text.mid(segment, i - segment));
+      AppendOutsideAddresses(result, QStringView(text).sliced(segment, i - segment), restore);
       segment = i;
       inTag = true;
       ++i;
     } else if (inTag && code == 0x1A) {
-      result += text.mid(segment, i + 2 - segment);
+      AppendPart(result, QStringView(text).sliced(segment, i + 2 - segment), restore);
       segment = i + 2;
       inTag = false;
       ++i;
     }
   }
-  const QString rest = text.mid(segment);
-  result += inTag ? rest : ReplaceCodesOutsideAddresses(rest);
+  const QStringView rest = QStringView(text).sliced(segment);
+  if (inTag) {
+    AppendPart(result, rest, restore);
+  } else {
+    AppendOutsideAddresses(result, rest, restore);
+  }
+}
+
+} // namespace
+
+QString InsertEmoticons(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  InsertInto(result, text, false);
   return result;
 }
 
 QString RestoreSpecials(const QString& text) {
-  // One scan from the left reads each placeholder as a whole, so the doubled lead character of
-  // ProtectSpecials and the placeholder after it can never be mistaken for each other.
   QString result;
-  result.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i].unicode() != kPlaceholderLead || i + 1 == text.size()) {
-      result += text[i];
-      continue;
-    }
-    const char16_t code = text[i + 1].unicode();
-    if (code == kPlaceholderLead) {
-      result += text[i];
-      ++i;
-      continue;
-    }
-    const TPlaceholder* match = nullptr;
-    for (const TPlaceholder& placeholder : kPlaceholders) {
-      if (placeholder.Code == code) {
-        match = &placeholder;
-        break;
-      }
-    }
-    if (match == nullptr) {
-      result += text[i];
-      continue;
-    }
-    result += QLatin1String(match->Text);
-    ++i;
-  }
+  result.reserve(text.size() + text.size() / 4);
+  AppendRestored(result, text);
+  return result;
+}
+
+QString InsertEmoticonsAndRestore(const QString& text) {
+  QString result;
+  result.reserve(text.size() + text.size() / 4);
+  InsertInto(result, text, true);
   return result;
 }
 

@@ -36,4 +36,7 @@ QString InsertEmoticons(const QString& text);
 // in lower case.
 QString RestoreSpecials(const QString& text);
 
+// RestoreSpecials(InsertEmoticons(text)) in one scan.
+QString InsertEmoticonsAndRestore(const QString& text);
+
 } // namespace tessra

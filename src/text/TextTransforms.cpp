@@ -1,5 +1,7 @@
 #include "text/TextTransforms.h"
 
+#include <algorithm>
+
 #include "text/ChatTextCodec.h"
 #include "text/ColorCodes.h"
 #include "text/Emoticons.h"
@@ -30,6 +32,54 @@ void AppendEscaped(QString& result, QChar c) {
   default:
     result += c;
   }
+}
+
+// Every "&quot;", in any case, becomes a double quote.
+QString UnquoteEntities(QString text) {
+  const QLatin1StringView kQuot("&quot;");
+  qsizetype i = text.indexOf(QLatin1Char('&'));
+  if (i < 0) {
+    return text;
+  }
+  QString result;
+  result.reserve(text.size());
+  qsizetype copied = 0;
+  for (; i >= 0; i = text.indexOf(QLatin1Char('&'), i)) {
+    if (!StartsWithAt(text, i, kQuot)) {
+      ++i;
+      continue;
+    }
+    result += QStringView(text).sliced(copied, i - copied);
+    result += QLatin1Char('"');
+    i += kQuot.size();
+    copied = i;
+  }
+  result += QStringView(text).sliced(copied);
+  return result;
+}
+
+// Each line feed becomes "<br>"; carriage returns are dropped.
+QString BreaksToMarkup(QString text) {
+  const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+  const qsizetype feed = text.indexOf(QLatin1Char('\n'));
+  const qsizetype ret = text.indexOf(QLatin1Char('\r'));
+  if (feed < 0 && ret < 0) {
+    return text;
+  }
+  qsizetype i = feed < 0 ? ret : ret < 0 ? feed : std::min(feed, ret);
+  QString result;
+  result.reserve(text.size() + text.size() / 16);
+  for (qsizetype copied = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !isBreak(text[i])) {
+      continue;
+    }
+    result += QStringView(text).sliced(copied, i - copied);
+    if (i < text.size() && text[i] == QLatin1Char('\n')) {
+      result += QLatin1StringView("<br>");
+    }
+    copied = i + 1;
+  }
+  return result;
 }
 
 } // namespace
@@ -131,18 +181,14 @@ QString ReplaceLiterals(QByteArrayView received, const TBlob* blob,
   TReferenceParsers passThrough;
   TReferenceParsers& parsers = referenceParsers != nullptr ? *referenceParsers : passThrough;
 
-  QString text = DecodeChatText(received);
-  text.replace(QLatin1String("&quot;"), QLatin1String("\""), Qt::CaseInsensitive);
+  QString text = UnquoteEntities(DecodeChatText(received));
   text = parsers.ParseStuff(text, blob);
   text = parsers.ParseNewItemReference(text);
   text = parsers.ParseNewCmdReference(text);
   if (settings.ParseEmoticons) {
-    text = RestoreSpecials(InsertEmoticons(ProtectSpecials(text)));
+    text = InsertEmoticonsAndRestore(ProtectSpecials(text));
   }
-  text = AdaptColors(text, messageColor, settings.BackgroundColor);
-  text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-  text.remove(QLatin1Char('\r'));
-  return text;
+  return BreaksToMarkup(AdaptColors(text, messageColor, settings.BackgroundColor));
 }
 
 } // namespace tessra

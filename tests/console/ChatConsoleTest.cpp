@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -673,6 +674,81 @@ TEST_F(ChatConsoleTest, TheScrollBarMapsOffsetsFromTheBottom) {
 
   Console->Clear();
   EXPECT_FALSE(bar->isEnabled());
+}
+
+// The scroll range is kept as lines come and go instead of walking every line on each change;
+// after any change it must still be what a walk over the laid out lines gives.
+TEST_F(ChatConsoleTest, TheScrollRangeIsTheTotalHeightOfTheLinesAfterEveryChange) {
+  const QString longText = QStringLiteral("a long line that wraps over several rows ").repeated(6);
+  TMessageNode* middle = nullptr;
+  TMessageNode* link = nullptr;
+  auto addLines = [&] {
+    for (int i = 0; i < 30; ++i) {
+      TMessageNode* line = Console->AddLine(i % 3 == 0   ? longText
+                                            : i % 5 == 0 ? QString()
+                                                         : QStringLiteral("line %1").arg(i));
+      middle = i == 15 ? line : middle;
+    }
+    link = Console->AddLine(QStringLiteral("<a name=\"charlink\" params=\"x\">link</a> after"));
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"lines added", addLines},
+      {"a line inserted in the middle", [&] { Console->AddLine(longText, middle); }},
+      {"a short line replaced by a long one",
+       [&] { Console->ReplaceLine(middle, longText, false); }},
+      {"a long line replaced by a short one",
+       [&] { Console->ReplaceLine(middle, "short", false); }},
+      {"a line deleted", [&] { Console->DeleteLine(middle); }},
+      {"narrower", [&] { Console->resize(Console->width() - 150, Console->height()); }},
+      {"painted", [&] { Paint(); }},
+      {"a bigger font",
+       [&] {
+         Console->SetFont(TChatFont{QFont(QStringLiteral("DejaVu Sans"), 14), kInk});
+       }},
+      {"line spacing", [&] { Console->SetLineSpacing(3); }},
+      {"left margin", [&] { Console->SetLeftMargin(20); }},
+      {"hanging indent", [&] { Console->SetIndentType(itHanging); }},
+      {"time stamps", [&] { Console->SetTimestampVisible(true); }},
+      {"time stamp format", [&] { Console->SetTimestampFormat("[yyyy-mm-dd hh:nn:ss]"); }},
+      {"a taller hover font, hovered and painted",
+       [&] {
+         Console->Links().SetHoverFont(TChatFont{QFont(QStringLiteral("DejaVu Sans"), 30), kInk});
+         Paint();
+         const int height = link->Height;
+         for (int x = 0; x < Console->UsableWidth() && !Console->LinkInformation().Valid; x += 4) {
+           Move(QPoint(x, LineTop(link) + height / 2));
+         }
+         ASSERT_TRUE(Console->LinkInformation().Valid);
+         Paint();
+         EXPECT_GT(link->Height, height);
+       }},
+      {"added while scrolled up, kept over the limit",
+       [&] {
+         Console->SetLimit(Console->LineCount());
+         Console->ScrollTo(40);
+         addLines();
+       }},
+      {"added at the bottom, trimmed to the limit",
+       [&] {
+         Console->ScrollTo(0);
+         Console->AddLine(longText);
+       }},
+      {"limit lowered", [&] { Console->SetLimit(7); }},
+      {"wider", [&] { Console->resize(Console->width() + 300, Console->height()); }},
+      {"cleared", [&] { Console->Clear(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    long long total = 0;
+    for (const TMessageNode* line = Console->Newest(); line != nullptr; line = line->Older) {
+      ASSERT_EQ(line->LayoutWidth, Console->UsableWidth());
+      total += line->Height + Console->LineSpacing();
+    }
+    const int expected = static_cast<int>(std::max(0LL, total - Console->DefaultRowHeight()));
+    EXPECT_EQ(Console->MaximumOffset(), expected);
+    EXPECT_EQ(Console->verticalScrollBar()->maximum(), expected);
+  }
 }
 
 TEST_F(ChatConsoleTest, OnTextAddedReportsEachBatchOnce) {
