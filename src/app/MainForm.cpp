@@ -859,6 +859,13 @@ void TMainForm::FormCreate() {
 }
 
 bool TMainForm::event(QEvent* e) {
+  // Lines arriving while the user looks elsewhere start below a marker in the console; back
+  // before any arrived, there is nothing new to mark.
+  const bool activation =
+      e->type() == QEvent::WindowDeactivate || e->type() == QEvent::WindowActivate;
+  if (activation && Widgets.OutputMemo != nullptr) {
+    Widgets.OutputMemo->SetMarkerArmed(e->type() == QEvent::WindowDeactivate);
+  }
   if (e->type() == QEvent::WindowActivate && StartupPending) {
     // Out of the activation itself: the start-up action may open a modal
     // dialog.

@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -89,6 +90,9 @@ TMessageNode* TChatConsole::AddLine(const QString& text, TMessageNode* after, bo
     Scroller.ShowTop();
   }
   TMessageNode* added = Lines.Insert(std::move(line), after);
+  if (MarkerArmed && after == nullptr) {
+    SetMarkerBefore(added);
+  }
   Dirty();
   Measure(*added);
   Scroller.LineAdded(added->Height + Spacing);
@@ -140,6 +144,9 @@ void TChatConsole::Clear() {
 
 void TChatConsole::Free(TMessageNode* line) {
   ForgetReferencesTo(line);
+  if (line == Marker) {
+    Marker = nullptr;
+  }
   LinesHeight -= line->Height;
   Lines.Remove(line);
 }
@@ -147,6 +154,18 @@ void TChatConsole::Free(TMessageNode* line) {
 void TChatConsole::ForgetReferencesTo(const TMessageNode* line) {
   Hover.Forget(line);
   Painter.Forget(line);
+}
+
+void TChatConsole::SetMarkerBefore(TMessageNode* line) {
+  MarkerArmed = false;
+  if (line != Marker) {
+    Marker = line;
+    viewport()->update();
+  }
+}
+
+void TChatConsole::ClearMarker() {
+  SetMarkerBefore(nullptr);
 }
 
 void TChatConsole::Trim() {
@@ -261,6 +280,7 @@ void TChatConsole::PaintLines(QPainter* painter) {
   int y = style.ViewHeight + Scroller.Offset();
   BlinkInView = false;
   Hover.ClearLinks();
+  std::optional<int> markerTop;
 
   // Lines above the view are left alone: the scroll range is kept without them.
   for (TMessageNode* line = Lines.Newest(); line != nullptr && y > 0; line = line->Older) {
@@ -271,6 +291,9 @@ void TChatConsole::PaintLines(QPainter* painter) {
     if (y < style.ViewHeight && y > -line->Height) {
       ShowLine(painter, *line, y, style);
     }
+    if (line == Marker) {
+      markerTop = y;
+    }
     if (Spacing > 0) {
       if (painter != nullptr && y > 0 && y - Spacing < style.ViewHeight) {
         painter->fillRect(QRect(0, y - Spacing, style.ViewWidth, Spacing), Background);
@@ -280,6 +303,9 @@ void TChatConsole::PaintLines(QPainter* painter) {
   }
   if (painter != nullptr && y > 0) {
     painter->fillRect(QRect(0, 0, style.ViewWidth, std::min(y, style.ViewHeight)), Background);
+  }
+  if (painter != nullptr && markerTop) {
+    Painter.PaintMarker(*painter, *markerTop, style);
   }
   IsDirty = false;
   UpdateScrollRange();
@@ -383,7 +409,9 @@ void TChatConsole::scrollContentsBy(int dx, int dy) {
 // ---- Scrolling ------------------------------------------------------------------------------
 
 void TChatConsole::ScrollTo(int offset) {
+  const int before = Scroller.Target();
   if (Scroller.ScrollTo(offset)) {
+    ClearMarkerScrolledPast(before);
     SyncScrollBar();
     viewport()->update();
   }
@@ -391,6 +419,36 @@ void TChatConsole::ScrollTo(int offset) {
 
 void TChatConsole::ScrollBy(int delta) {
   ScrollTo(ScrollPosition() + delta);
+}
+
+std::optional<int> TChatConsole::MarkerTop(int offset) {
+  const int usable = UsableWidth();
+  long long y = static_cast<long long>(viewport()->height()) + offset;
+  for (TMessageNode* line = Lines.Newest(); line != nullptr && Marker != nullptr;
+       line = line->Older) {
+    if (line->Height == 0 || line->LayoutWidth != usable) {
+      Measure(*line);
+    }
+    y -= line->Height;
+    if (line == Marker) {
+      return static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30));
+    }
+    y -= Spacing;
+  }
+  return std::nullopt;
+}
+
+void TChatConsole::ClearMarkerScrolledPast(int before) {
+  // Only a scroll towards newer lines passes the marker; lines arriving push it up without the
+  // user having looked, and scrolling back to older lines is still searching for it.
+  if (Marker == nullptr || Scroller.Target() >= before) {
+    return;
+  }
+  const std::optional<int> was = MarkerTop(before);
+  const std::optional<int> now = MarkerTop(Scroller.Target());
+  if (was && now && *was >= 0 && *now < 0) {
+    ClearMarker();
+  }
 }
 
 void TChatConsole::SmoothStep() {
@@ -448,7 +506,9 @@ void TChatConsole::ScrollBarMoved(int position) {
   if (SyncingScrollBar) {
     return;
   }
+  const int before = Scroller.Target();
   Scroller.JumpTo(Scroller.Maximum() - position);
+  ClearMarkerScrolledPast(before);
   viewport()->update();
 }
 
@@ -464,6 +524,15 @@ void TChatConsole::wheelEvent(QWheelEvent* event) {
     ScrollBy(static_cast<int>(std::lround(delta / 120.0 * (3 * size + 14))));
   }
   event->accept();
+}
+
+void TChatConsole::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && Marker != nullptr) {
+    ClearMarker();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
 }
 
 bool TChatConsole::event(QEvent* event) {

@@ -56,6 +56,17 @@ public:
   // Drops every cached measurement.
   void InvalidateLayout();
 
+  // The marker line ("new since you looked"): a thin line drawn above one line, taking no height,
+  // so layout and scrolling stay as they are. There is one at most; it goes with its line, on
+  // Escape, and when the user scrolls it out of view at the top (it was seen and passed).
+  void SetMarkerBefore(TMessageNode* line);
+  void ClearMarker();
+  TMessageNode* MarkerLine() const { return Marker; }
+  // Armed, the next line added as the newest gets the marker (the window lost focus); disarmed,
+  // the user came back before any line did.
+  void SetMarkerArmed(bool armed) { MarkerArmed = armed; }
+  bool IsMarkerArmed() const { return MarkerArmed; }
+
   // Offsets count pixels the view is scrolled up from the bottom (0 = newest line at the bottom).
   void ScrollTo(int offset);
   void ScrollBy(int delta);
@@ -153,6 +164,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void Click();
@@ -182,6 +194,11 @@ private:
   void SyncScrollBar();
   void SmoothStep();
   void Repaint();
+  // The top of the marked line with the view scrolled to `offset`; none without a marker.
+  std::optional<int> MarkerTop(int offset);
+  // Drops the marker when a user scroll from `before` to the current target took it out of view
+  // at the top.
+  void ClearMarkerScrolledPast(int before);
 
   void SetHovered(TMessageNode* line, int element);
   // After the hover moved away from `left` (or none) to the hovered line.
@@ -228,6 +245,10 @@ private:
   bool SmoothStepPosted = false;
   bool SyncingScrollBar = false;
   bool ClickArmed = false;
+
+  // The marker line.
+  TMessageNode* Marker = nullptr;
+  bool MarkerArmed = false;
 
   // Batches.
   int UpdateCount = 0;

@@ -43,6 +43,12 @@ void TLinePainter::EndPaint() {
   }
 }
 
+void TLinePainter::PaintMarker(QPainter& painter, int top, const TLinePaintStyle& style) const {
+  // Two pixels straddling the boundary between the older line and the marked one: drawn over
+  // them, so no line gets taller and the scroll range stays as it is.
+  painter.fillRect(QRect(0, top - 1, style.ViewWidth, 2), style.Highlight);
+}
+
 void TLinePainter::Forget(const TMessageNode* line) {
   for (auto run = Runs.begin(); run != Runs.end();) {
     if (run.key().first == line) {

@@ -39,6 +39,8 @@ public:
   // Draws `line`, laid out as `layout`, with its top at `top`.
   void Paint(QPainter& painter, const TMessageNode& line, const TLineLayoutResult& layout, int top,
              const TLinePaintStyle& style);
+  // Draws the marker line across the view where a line's top is at `top`.
+  void PaintMarker(QPainter& painter, int top, const TLinePaintStyle& style) const;
   // Drops the prepared runs of `line` (it changes or goes away).
   void Forget(const TMessageNode* line);
 

@@ -227,5 +227,58 @@ TEST_F(MainFormConsoleTest, ControlCharactersAreShownAndLoggedEscaped) {
   }
 }
 
+TEST_F(MainFormConsoleTest, TellsArrivingWhileTheWindowIsInactiveStartBelowOneMarker) {
+  LogIn();
+  TChatConsole& console = Console();
+  const auto deliver = [this](QEvent::Type type) {
+    QEvent event(type);
+    QCoreApplication::sendEvent(Form.get(), &event);
+  };
+  const auto tell = [this](const char* text) {
+    Corwen->Chat.SendTell("Alda", text);
+    return WaitForLine(QString::fromLatin1(text));
+  };
+  ASSERT_NE(tell("read before leaving"), nullptr);
+  EXPECT_EQ(console.MarkerLine(), nullptr);
+
+  deliver(QEvent::WindowDeactivate);
+  TMessageNode* firstNew = tell("first new");
+  ASSERT_NE(firstNew, nullptr);
+  ASSERT_NE(tell("second new"), nullptr);
+  EXPECT_EQ(console.MarkerLine(), firstNew);
+
+  // Back and away again: the marker moves to what arrives next, one at a time.
+  deliver(QEvent::WindowActivate);
+  ASSERT_NE(tell("seen as it came"), nullptr);
+  EXPECT_EQ(console.MarkerLine(), firstNew);
+  deliver(QEvent::WindowDeactivate);
+  TMessageNode* newer = tell("newer still");
+  ASSERT_NE(newer, nullptr);
+  EXPECT_EQ(console.MarkerLine(), newer);
+
+  // Back before anything arrived: nothing new to mark.
+  deliver(QEvent::WindowActivate);
+  console.ClearMarker();
+  deliver(QEvent::WindowDeactivate);
+  deliver(QEvent::WindowActivate);
+  ASSERT_NE(tell("while looking"), nullptr);
+  EXPECT_EQ(console.MarkerLine(), nullptr);
+
+  deliver(QEvent::WindowDeactivate);
+  ASSERT_NE(tell("marked again"), nullptr);
+  ASSERT_NE(console.MarkerLine(), nullptr);
+  // Escape in the input line empties it and leaves the marker; in the console it clears it.
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  TInputEdit* input = Probe(*Form).Input();
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_Escape);
+  EXPECT_NE(console.MarkerLine(), nullptr);
+  console.setFocus();
+  ASSERT_TRUE(console.hasFocus());
+  QTest::keyClick(&console, Qt::Key_Escape);
+  EXPECT_EQ(console.MarkerLine(), nullptr);
+}
+
 } // namespace
 } // namespace tessra
