@@ -55,6 +55,8 @@ TFindBar::TFindBar(TChatConsole& console, QWidget& host) : QWidget(&host), Conso
   connect(previous, &QToolButton::clicked, this, [this] { Step(true); });
   connect(next, &QToolButton::clicked, this, [this] { Step(false); });
   connect(close, &QToolButton::clicked, this, [this] { Close(); });
+  // Lines coming and going change the count while the bar is open.
+  connect(&Console, &TChatConsole::FoundChanged, this, [this] { ShowCount(); });
   Console.installEventFilter(this);
   if (Console.parentWidget() != nullptr) {
     Console.parentWidget()->installEventFilter(this);

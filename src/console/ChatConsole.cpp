@@ -93,6 +93,9 @@ TMessageNode* TChatConsole::AddLine(const QString& text, TMessageNode* after, bo
   if (MarkerArmed && after == nullptr) {
     SetMarkerBefore(added);
   }
+  if (!FindQuery.isEmpty() && after == nullptr) {
+    FindInNewest(*added);
+  }
   Dirty();
   Measure(*added);
   Scroller.LineAdded(added->Height + Spacing);
@@ -226,6 +229,8 @@ int TChatConsole::Find(const QString& query, TSearchOptions options) {
   if (query.isEmpty()) {
     return 0;
   }
+  FindQuery = query;
+  FindOptions = options;
   std::vector<int> starts;
   for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
     const QString text = LineShownText(*line, &starts);
@@ -266,7 +271,24 @@ void TChatConsole::ClearFind() {
   }
   Found.clear();
   CurrentFound = -1;
+  FindQuery.clear();
   viewport()->update();
+}
+
+void TChatConsole::FindInNewest(TMessageNode& line) {
+  std::vector<int> starts;
+  const QString text = LineShownText(line, &starts);
+  std::vector<TFoundRange> older;
+  older.swap(Found);
+  AddFound(line, starts, text, FindMatches({text}, FindQuery, FindOptions));
+  const int added = FoundCount();
+  Found.insert(Found.end(), older.begin(), older.end());
+  if (added > 0) {
+    // The current match keeps its words; with none yet, the newest becomes current, left where
+    // it is rather than taking the view away from what the user reads.
+    CurrentFound = CurrentFound < 0 ? 0 : CurrentFound + added;
+    Q_EMIT FoundChanged();
+  }
 }
 
 void TChatConsole::FindNext() {
@@ -299,8 +321,12 @@ void TChatConsole::ForgetFound(const TMessageNode* line) {
       Found[std::size_t(kept++)] = Found[std::size_t(i)];
     }
   }
+  if (std::size_t(kept) == Found.size()) {
+    return;
+  }
   Found.resize(std::size_t(kept));
   CurrentFound = Found.empty() ? -1 : std::min(std::max(current, 0), kept - 1);
+  Q_EMIT FoundChanged();
 }
 
 void TChatConsole::ShowCurrentFound() {

@@ -71,6 +71,8 @@ public:
   // Find: marks every match of `query` in the text the lines show and makes the newest match the
   // current one, scrolled into view. Matches are counted from the newest line back, so "next"
   // goes further back in the history. Returns the number of matches; an empty query clears.
+  // Until cleared, lines added as the newest are searched too, and the current match stays on
+  // the same words; FoundChanged tells when lines coming or going changed the matches.
   int Find(const QString& query, TSearchOptions options);
   // Moves to the next (older) or the previous (newer) match, wrapping around.
   void FindNext();
@@ -157,6 +159,10 @@ public:
   TScrollingData& Scrolling() { return ScrollSettings; }
   const TScrollingData& Scrolling() const { return ScrollSettings; }
 
+Q_SIGNALS:
+  void FoundChanged();
+
+public:
   // Events, raised only when set, the console first.
   std::function<void(TChatConsole* sender, const QString& name, const QString& params,
                      const QString& hint)>
@@ -217,6 +223,8 @@ private:
   // start at `starts`) cover, and keeps the matches.
   void AddFound(TMessageNode& line, const std::vector<int>& starts, const QString& text,
                 const std::vector<TSearchMatch>& matches);
+  // Searches a line just added as the newest for the find in force.
+  void FindInNewest(TMessageNode& line);
   // Drops the matches in `line` (it changes or goes away).
   void ForgetFound(const TMessageNode* line);
   // Scrolls the current match into view when it is not wholly in view.
@@ -283,6 +291,8 @@ private:
   };
   std::vector<TFoundRange> Found;
   int CurrentFound = -1;
+  QString FindQuery; // empty: no find in force
+  TSearchOptions FindOptions;
 
   // Batches.
   int UpdateCount = 0;

@@ -79,10 +79,14 @@ TEST_F(MainFormFindTest, CtrlFSearchesAsTheUserTypesAndStepsThroughTheMatches) {
   QDir().mkpath(QFileInfo(shot).absolutePath());
   EXPECT_TRUE(Form->grab().save(shot)) << shot.toStdString();
 
+  console->AddLine(QStringLiteral("Corwen: which gate?")); // searched as it arrives
+  EXPECT_EQ(bar->CountLabel()->text(), QStringLiteral("2 of 3"));
+  EXPECT_EQ(console->CurrentFoundLine(), newest);
+
   QTest::keyClicks(bar->Query(), QStringLiteral("x"));
   EXPECT_EQ(bar->CountLabel()->text(), QStringLiteral("No matches"));
   bar->Query()->setText(QStringLiteral("corwen"));
-  EXPECT_EQ(bar->CountLabel()->text(), QStringLiteral("1 of 1"));
+  EXPECT_EQ(bar->CountLabel()->text(), QStringLiteral("1 of 2"));
 
   QTest::keyClick(bar->Query(), Qt::Key_Escape);
   EXPECT_FALSE(bar->isVisible());

@@ -129,5 +129,35 @@ TEST_F(ConsoleFindTest, ChangedOrDroppedLinesLeaveTheMatches) {
   Console->FindNext(); // nothing to move to
 }
 
+TEST_F(ConsoleFindTest, NewLinesAreSearchedUntilTheFindIsClearedAndTrimmedLinesLeave) {
+  Console->ReplaceLine(Lines[0], QStringLiteral("needle"), false);
+  Console->ReplaceLine(Lines[50], QStringLiteral("needle"), false);
+  ASSERT_EQ(Console->Find(QStringLiteral("needle"), {}), 2);
+  Console->FindNext();
+  ASSERT_EQ(Console->CurrentFoundLine(), Lines[0]);
+  int changes = 0;
+  QObject::connect(Console.get(), &TChatConsole::FoundChanged, [&changes] { ++changes; });
+
+  TMessageNode* added = Console->AddLine(QStringLiteral("a needle and a needle"));
+  EXPECT_EQ(Console->FoundCount(), 4);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Console->CurrentFoundLine(), Lines[0]) << "the current match stays where it was";
+  EXPECT_EQ(Console->CurrentFoundIndex(), 3);
+  Console->FindPrevious();
+  EXPECT_EQ(Console->CurrentFoundLine(), Lines[50]);
+  Console->FindPrevious();
+  EXPECT_EQ(Console->CurrentFoundLine(), added);
+
+  Console->ScrollTo(0);                    // lines are trimmed only at the bottom
+  Console->SetLimit(Console->LineCount()); // the oldest line goes with its match as one comes
+  Console->AddLine(QStringLiteral("no match"));
+  EXPECT_EQ(Console->FoundCount(), 3);
+  EXPECT_EQ(changes, 2);
+
+  Console->ClearFind();
+  Console->AddLine(QStringLiteral("needle"));
+  EXPECT_EQ(Console->FoundCount(), 0);
+}
+
 } // namespace
 } // namespace tessra
