@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -28,6 +29,7 @@
 #include "app/CompletionSource.h"
 #include "app/EngineRouter.h"
 #include "app/ExceptionHandler.h"
+#include "app/FindBar.h"
 #include "app/FriendsTree.h"
 #include "app/GroupsTree.h"
 #include "app/InputLine.h"
@@ -229,6 +231,9 @@ void TMainForm::BuildConsole(const QFont& font) {
   w.OutputMemo->SetPreFont(TChatFont{font, QColor()});
   // The emoticon pictures belong to the window (Qt parent); the console only draws them.
   w.OutputMemo->SetImageList(TChatConsoleImageList::CreateEmoticonList(this).release());
+  w.FindBar = new TFindBar(*w.OutputMemo, *this);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, w.FindBar, &TFindBar::Open);
 }
 
 // The target caption, the input line and the attached references, side by side.

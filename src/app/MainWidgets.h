@@ -14,6 +14,7 @@ namespace tessra {
 
 class TChatConsole;
 class TColorMenu;
+class TFindBar;
 class TInputEdit;
 
 // The controls of the main window. The window makes them once, as its Qt children, and Qt
@@ -35,6 +36,8 @@ struct TMainWidgets {
   // The console above the input panel (target caption, input line, attached references).
   QSplitter* CentreSplitter = nullptr;
   TChatConsole* OutputMemo = nullptr;
+  // The find bar over the console's top right corner (Ctrl+F), hidden until asked for.
+  TFindBar* FindBar = nullptr;
   QWidget* InputPanel = nullptr;
   QWidget* TargetPanel = nullptr;
   QLabel* TargetLabel = nullptr;

@@ -93,6 +93,9 @@ TMessageNode* TChatConsole::AddLine(const QString& text, TMessageNode* after, bo
   if (MarkerArmed && after == nullptr) {
     SetMarkerBefore(added);
   }
+  if (!FindQuery.isEmpty() && after == nullptr) {
+    FindInNewest(*added);
+  }
   Dirty();
   Measure(*added);
   Scroller.LineAdded(added->Height + Spacing);
@@ -154,6 +157,7 @@ void TChatConsole::Free(TMessageNode* line) {
 void TChatConsole::ForgetReferencesTo(const TMessageNode* line) {
   Hover.Forget(line);
   Painter.Forget(line);
+  ForgetFound(line);
 }
 
 void TChatConsole::SetMarkerBefore(TMessageNode* line) {
@@ -218,6 +222,128 @@ void TChatConsole::RelayoutAll() {
   LaidOutWidth.reset();
 }
 
+// ---- Find ----------------------------------------------------------------------------------
+
+int TChatConsole::Find(const QString& query, TSearchOptions options) {
+  ClearFind();
+  if (query.isEmpty()) {
+    return 0;
+  }
+  FindQuery = query;
+  FindOptions = options;
+  std::vector<int> starts;
+  for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
+    const QString text = LineShownText(*line, &starts);
+    AddFound(*line, starts, text, FindMatches({text}, query, options));
+  }
+  if (!Found.empty()) {
+    CurrentFound = 0;
+    ShowCurrentFound();
+  }
+  viewport()->update();
+  return FoundCount();
+}
+
+void TChatConsole::AddFound(TMessageNode& line, const std::vector<int>& starts, const QString& text,
+                            const std::vector<TSearchMatch>& matches) {
+  std::vector<TNodeElement>& elements = line.Elements();
+  for (const TSearchMatch& match : matches) {
+    TFoundRange range{&line, -1, -1};
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const int end = i + 1 < starts.size() ? starts[i + 1] : static_cast<int>(text.size());
+      if (end > starts[i] && starts[i] < match.Start + match.Length && end > match.Start) {
+        elements[i].SetFound(true);
+        range.First = range.First < 0 ? static_cast<int>(i) : range.First;
+        range.End = static_cast<int>(i) + 1;
+      }
+    }
+    if (range.First >= 0) {
+      Found.push_back(range);
+    }
+  }
+}
+
+void TChatConsole::ClearFind() {
+  for (TMessageNode* line = Lines.Newest(); line != nullptr; line = line->Older) {
+    for (TNodeElement& element : line->Elements()) {
+      element.SetFound(false);
+    }
+  }
+  Found.clear();
+  CurrentFound = -1;
+  FindQuery.clear();
+  viewport()->update();
+}
+
+void TChatConsole::FindInNewest(TMessageNode& line) {
+  std::vector<int> starts;
+  const QString text = LineShownText(line, &starts);
+  std::vector<TFoundRange> older;
+  older.swap(Found);
+  AddFound(line, starts, text, FindMatches({text}, FindQuery, FindOptions));
+  const int added = FoundCount();
+  Found.insert(Found.end(), older.begin(), older.end());
+  if (added > 0) {
+    // The current match keeps its words; with none yet, the newest becomes current, left where
+    // it is rather than taking the view away from what the user reads.
+    CurrentFound = CurrentFound < 0 ? 0 : CurrentFound + added;
+    Q_EMIT FoundChanged();
+  }
+}
+
+void TChatConsole::FindNext() {
+  if (!Found.empty()) {
+    CurrentFound = (CurrentFound + 1) % FoundCount();
+    ShowCurrentFound();
+  }
+}
+
+void TChatConsole::FindPrevious() {
+  if (!Found.empty()) {
+    CurrentFound = (CurrentFound + FoundCount() - 1) % FoundCount();
+    ShowCurrentFound();
+  }
+}
+
+TMessageNode* TChatConsole::CurrentFoundLine() const {
+  return CurrentFound >= 0 ? Found[std::size_t(CurrentFound)].Line : nullptr;
+}
+
+void TChatConsole::ForgetFound(const TMessageNode* line) {
+  // The current match stays on the same match when others go, or moves to the one after it.
+  int kept = 0;
+  int current = -1;
+  for (int i = 0; i < FoundCount(); ++i) {
+    if (i == CurrentFound) {
+      current = kept;
+    }
+    if (Found[std::size_t(i)].Line != line) {
+      Found[std::size_t(kept++)] = Found[std::size_t(i)];
+    }
+  }
+  if (std::size_t(kept) == Found.size()) {
+    return;
+  }
+  Found.resize(std::size_t(kept));
+  CurrentFound = Found.empty() ? -1 : std::min(std::max(current, 0), kept - 1);
+  Q_EMIT FoundChanged();
+}
+
+void TChatConsole::ShowCurrentFound() {
+  viewport()->update();
+  TMessageNode* line = CurrentFoundLine();
+  const std::optional<int> top = LineTop(line, Scroller.Target());
+  if (!top) {
+    return;
+  }
+  const int viewHeight = viewport()->height();
+  if (*top >= 0 && *top + line->Height <= viewHeight) {
+    return;
+  }
+  const int wanted = std::max(0, (viewHeight - line->Height) / 2);
+  ScrollTo(std::clamp(Scroller.Target() + (wanted - *top), 0, Scroller.Maximum()));
+}
+
 // ---- Layout and painting ------------------------------------------------------------------
 
 int TChatConsole::UsableWidth() const {
@@ -267,6 +393,14 @@ TLinePaintStyle TChatConsole::PaintStyle() const {
   style.ViewHeight = viewport()->height();
   style.Background = Background;
   style.Highlight = palette().color(QPalette::Highlight);
+  style.Found = QColor(255, 235, 120);
+  style.CurrentFound = QColor(255, 165, 60);
+  if (CurrentFound >= 0) {
+    const TFoundRange& current = Found[std::size_t(CurrentFound)];
+    style.CurrentLine = current.Line;
+    style.CurrentFirst = current.First;
+    style.CurrentEnd = current.End;
+  }
   style.BlinkHiding = BlinkTimer.isActive() && BlinkPhase;
   style.Images = Images.data();
   style.Device = viewport();
@@ -421,16 +555,16 @@ void TChatConsole::ScrollBy(int delta) {
   ScrollTo(ScrollPosition() + delta);
 }
 
-std::optional<int> TChatConsole::MarkerTop(int offset) {
+std::optional<int> TChatConsole::LineTop(const TMessageNode* target, int offset) {
   const int usable = UsableWidth();
   long long y = static_cast<long long>(viewport()->height()) + offset;
-  for (TMessageNode* line = Lines.Newest(); line != nullptr && Marker != nullptr;
+  for (TMessageNode* line = Lines.Newest(); line != nullptr && target != nullptr;
        line = line->Older) {
     if (line->Height == 0 || line->LayoutWidth != usable) {
       Measure(*line);
     }
     y -= line->Height;
-    if (line == Marker) {
+    if (line == target) {
       return static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30));
     }
     y -= Spacing;

@@ -14,6 +14,7 @@
 #include "console/ChatConsoleScrollingData.h"
 #include "console/ChatConsoleTypes.h"
 #include "console/ConsoleLines.h"
+#include "console/ConsoleSearch.h"
 #include "console/ConsoleSelection.h"
 #include "console/LineLayout.h"
 #include "console/LinePainter.h"
@@ -66,6 +67,22 @@ public:
   // the user came back before any line did.
   void SetMarkerArmed(bool armed) { MarkerArmed = armed; }
   bool IsMarkerArmed() const { return MarkerArmed; }
+
+  // Find: marks every match of `query` in the text the lines show and makes the newest match the
+  // current one, scrolled into view. Matches are counted from the newest line back, so "next"
+  // goes further back in the history. Returns the number of matches; an empty query clears.
+  // Until cleared, lines added as the newest are searched too, and the current match stays on
+  // the same words; FoundChanged tells when lines coming or going changed the matches.
+  int Find(const QString& query, TSearchOptions options);
+  // Moves to the next (older) or the previous (newer) match, wrapping around.
+  void FindNext();
+  void FindPrevious();
+  void ClearFind();
+  int FoundCount() const { return static_cast<int>(Found.size()); }
+  // The current match's place, 0 for the newest; -1 without matches.
+  int CurrentFoundIndex() const { return CurrentFound; }
+  // The line of the current match; none without matches.
+  TMessageNode* CurrentFoundLine() const;
 
   // Offsets count pixels the view is scrolled up from the bottom (0 = newest line at the bottom).
   void ScrollTo(int offset);
@@ -142,6 +159,10 @@ public:
   TScrollingData& Scrolling() { return ScrollSettings; }
   const TScrollingData& Scrolling() const { return ScrollSettings; }
 
+Q_SIGNALS:
+  void FoundChanged();
+
+public:
   // Events, raised only when set, the console first.
   std::function<void(TChatConsole* sender, const QString& name, const QString& params,
                      const QString& hint)>
@@ -194,8 +215,20 @@ private:
   void SyncScrollBar();
   void SmoothStep();
   void Repaint();
-  // The top of the marked line with the view scrolled to `offset`; none without a marker.
-  std::optional<int> MarkerTop(int offset);
+  // The top of `target`, a line of this console, with the view scrolled to `offset`; none
+  // without it.
+  std::optional<int> LineTop(const TMessageNode* target, int offset);
+  std::optional<int> MarkerTop(int offset) { return LineTop(Marker, offset); }
+  // Marks the elements of `line` that the matches `matches` (of its shown text, whose elements
+  // start at `starts`) cover, and keeps the matches.
+  void AddFound(TMessageNode& line, const std::vector<int>& starts, const QString& text,
+                const std::vector<TSearchMatch>& matches);
+  // Searches a line just added as the newest for the find in force.
+  void FindInNewest(TMessageNode& line);
+  // Drops the matches in `line` (it changes or goes away).
+  void ForgetFound(const TMessageNode* line);
+  // Scrolls the current match into view when it is not wholly in view.
+  void ShowCurrentFound();
   // Drops the marker when a user scroll from `before` to the current target took it out of view
   // at the top.
   void ClearMarkerScrolledPast(int before);
@@ -249,6 +282,17 @@ private:
   // The marker line.
   TMessageNode* Marker = nullptr;
   bool MarkerArmed = false;
+
+  // The find bar's matches, newest line first: each a line and its elements [First, End).
+  struct TFoundRange {
+    TMessageNode* Line = nullptr;
+    int First = 0;
+    int End = 0;
+  };
+  std::vector<TFoundRange> Found;
+  int CurrentFound = -1;
+  QString FindQuery; // empty: no find in force
+  TSearchOptions FindOptions;
 
   // Batches.
   int UpdateCount = 0;

@@ -71,6 +71,20 @@ void TLinePainter::Paint(QPainter& painter, const TMessageNode& line,
   }
 }
 
+QColor TLinePainter::BoxFill(const TMessageNode& line, const TLayoutBox& box,
+                             const TLinePaintStyle& style) {
+  const TNodeElement& element = line.Elements()[std::size_t(box.Element)];
+  if (element.Selected()) {
+    return style.Highlight;
+  }
+  if (!element.Found()) {
+    return box.Brush;
+  }
+  const bool current = &line == style.CurrentLine && box.Element >= style.CurrentFirst &&
+                       box.Element < style.CurrentEnd;
+  return current ? style.CurrentFound : style.Found;
+}
+
 void TLinePainter::PaintFills(QPainter& painter, const TMessageNode& line,
                               const TLineLayoutResult& layout, int top,
                               const TLinePaintStyle& style) {
@@ -83,7 +97,7 @@ void TLinePainter::PaintFills(QPainter& painter, const TMessageNode& line,
     switch (box.Kind) {
     case TLayoutBoxKind::Text:
     case TLayoutBoxKind::Space:
-      Fill(painter, rect, selected ? style.Highlight : box.Brush, style);
+      Fill(painter, rect, BoxFill(line, box, style), style);
       break;
     case TLayoutBoxKind::Image:
       if (style.BlinkHiding && box.Blink) {
@@ -95,7 +109,7 @@ void TLinePainter::PaintFills(QPainter& painter, const TMessageNode& line,
       break;
     case TLayoutBoxKind::Column:
       if (box.Filled) {
-        Fill(painter, rect, selected ? style.Highlight : box.Brush, style);
+        Fill(painter, rect, BoxFill(line, box, style), style);
       }
       break;
     case TLayoutBoxKind::Rule:

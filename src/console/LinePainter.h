@@ -22,7 +22,13 @@ struct TLinePaintStyle {
   int ViewWidth = 0;
   int ViewHeight = 0;
   QColor Background;
-  QColor Highlight;         // behind selected elements
+  QColor Highlight;    // behind selected elements
+  QColor Found;        // behind the elements of the find bar's matches
+  QColor CurrentFound; // behind the elements of the match the find bar stands on
+  // The current match: its line and its elements [CurrentFirst, CurrentEnd).
+  const TMessageNode* CurrentLine = nullptr;
+  int CurrentFirst = 0;
+  int CurrentEnd = 0;
   bool BlinkHiding = false; // the blink phase in which blinking elements are hidden
   const TChatConsoleImageList* Images = nullptr;
   const QPaintDevice* Device = nullptr;
@@ -56,6 +62,9 @@ private:
     unsigned Generation = 0; // the last paint that drew it
   };
 
+  // The fill behind a text, space or column box: the selection, a match, or the FONT background.
+  static QColor BoxFill(const TMessageNode& line, const TLayoutBox& box,
+                        const TLinePaintStyle& style);
   void PaintFills(QPainter& painter, const TMessageNode& line, const TLineLayoutResult& layout,
                   int top, const TLinePaintStyle& style);
   void PaintPictures(QPainter& painter, const TLineLayoutResult& layout, int top,

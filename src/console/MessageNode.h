@@ -26,6 +26,8 @@ struct TNodeElement {
     // ekText: a piece of a long word that goes on from the element before it. The word moves
     // to a new row as a whole when it fits there; a word wider than that breaks between pieces.
     kJoined = 0x40,
+    // Part of a match of the find bar's search (set by the console's Find).
+    kFound = 0x80,
   };
 
   // ekText: start of the text in the line's text store. ekImage, ekColumn, ekRule: the value
@@ -44,6 +46,10 @@ struct TNodeElement {
   bool Joined() const { return (Flags & kJoined) != 0; }
   void SetSelected(bool on) {
     Flags = static_cast<std::uint8_t>(on ? (Flags | kSelected) : (Flags & ~kSelected));
+  }
+  bool Found() const { return (Flags & kFound) != 0; }
+  void SetFound(bool on) {
+    Flags = static_cast<std::uint8_t>(on ? (Flags | kFound) : (Flags & ~kFound));
   }
   std::uint8_t Style() const { return Flags & kStyleMask; }
   int Value() const { return static_cast<int>(Data); }

@@ -4,6 +4,7 @@
 
 #include "app/AwayWiring.h"
 #include "app/ChatWiring.h"
+#include "app/FindBar.h"
 #include "app/MainForm.h"
 #include "app/MainWidgets.h"
 #include "console/ChatConsole.h"
@@ -36,6 +37,7 @@ public:
   QToolBar* EditToolBar() const { return Parts.Widgets.EditBar; }
   QDockWidget* GroupPanel() const { return Parts.Widgets.GroupDockablePanel; }
   QLabel* StatusPanel(int index) const { return Parts.Widgets.StatusPanels[index]; }
+  TFindBar* FindBar() const { return Parts.Widgets.FindBar; }
   QToolButton* FontColorButton() const { return Parts.Widgets.FontColorBtn; }
   QToolButton* EmoticonsButton() const { return Parts.Widgets.EmoticonsBtn; }
   TColorMenu* FontColorMenu() const { return Parts.Widgets.ColorMenu; }
