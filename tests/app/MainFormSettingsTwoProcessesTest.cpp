@@ -11,6 +11,7 @@
 #include "settings/FileRegistry.h"
 #include "settings/LoginArray.h"
 #include "settings/LoginStore.h"
+#include "settings/SettingsOnDisk.h"
 #include "settings/SettingsStore.h"
 
 namespace tessra {
@@ -52,21 +53,11 @@ TEST_F(MainFormSettingsTwoProcessesTest, EachWindowKeepsItsOptionsAndLoginsWhich
     ASSERT_TRUE(Start(second, {QStringLiteral("links"), QStringLiteral("off"),
                                QStringLiteral("login"), QStringLiteral("alice=Alicealt")}))
         << second.Errors();
-    if (firstClosesFirst) {
-      ASSERT_TRUE(first.Finish()) << first.Errors();
-      ASSERT_TRUE(second.Finish()) << second.Errors();
-    } else {
-      ASSERT_TRUE(second.Finish()) << second.Errors();
-      ASSERT_TRUE(first.Finish()) << first.Errors();
-    }
+    ASSERT_TRUE(test::TStandInProcess::FinishInOrder(first, second, firstClosesFirst));
 
-    TFileRegistry registry(Path());
-    registry.Load();
     TSettings settings;
     TLoginArray logins;
-    TSettingsHooks hooks;
-    hooks.LoadAccounts = [&logins](TRegistry& store) { LoadLogins(store, logins); };
-    ASSERT_TRUE(LoadSettings(registry, settings, hooks));
+    ASSERT_TRUE(test::LoadSettingsOnDisk(Path(), settings, logins));
     EXPECT_EQ(settings.TimestampFormat.toStdString(), "hh:nn:ss");
     EXPECT_FALSE(settings.LinkNames);
     EXPECT_EQ(settings.OnStartup, 0);

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace tessra::test {
 
@@ -33,6 +34,19 @@ public:
     Process.write("\n");
     return WaitFor("saved") && Process.waitForFinished(20000) &&
            Process.exitStatus() == QProcess::NormalExit && Process.exitCode() == 0;
+  }
+  // Finishes both, the first one first or the second one first; true when both ended well.
+  static ::testing::AssertionResult FinishInOrder(TStandInProcess& first, TStandInProcess& second,
+                                                  bool firstFirst) {
+    TStandInProcess& earlier = firstFirst ? first : second;
+    TStandInProcess& later = firstFirst ? second : first;
+    if (!earlier.Finish()) {
+      return ::testing::AssertionFailure() << earlier.Errors();
+    }
+    if (!later.Finish()) {
+      return ::testing::AssertionFailure() << later.Errors();
+    }
+    return ::testing::AssertionSuccess();
   }
   std::string Errors() {
     return QString::fromLocal8Bit(Process.readAllStandardError()).toStdString();

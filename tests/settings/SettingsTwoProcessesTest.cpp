@@ -11,6 +11,7 @@
 #include "settings/QtPrinters.h"
 
 #include "common/StandInProcess.h"
+#include "settings/SettingsOnDisk.h"
 
 #include "settings/FileRegistry.h"
 #include "settings/LoginArray.h"
@@ -27,7 +28,6 @@ public:
     return TStandInProcess::Start(QStringLiteral(TESSRA_SETTINGS_WRITER_PATH),
                                   QStringList{file} + changes);
   }
-  bool Close() { return Finish(); }
 };
 
 class SettingsTwoProcessesTest : public ::testing::Test {
@@ -69,21 +69,11 @@ TEST_F(SettingsTwoProcessesTest, EachKeepsWhatItChangedWhicheverEndsLast) {
                                       QStringLiteral("login"), QStringLiteral("bob=Bobalt"),
                                       QStringLiteral("mute"), QStringLiteral("Bobalt=Trade")}))
         << second.Errors();
-    if (firstEndsFirst) {
-      ASSERT_TRUE(first.Close()) << first.Errors();
-      ASSERT_TRUE(second.Close()) << second.Errors();
-    } else {
-      ASSERT_TRUE(second.Close()) << second.Errors();
-      ASSERT_TRUE(first.Close()) << first.Errors();
-    }
+    ASSERT_TRUE(test::TStandInProcess::FinishInOrder(first, second, firstEndsFirst));
 
-    TFileRegistry registry(Path());
-    registry.Load();
     TSettings settings;
     TLoginArray logins;
-    TSettingsHooks hooks;
-    hooks.LoadAccounts = [&logins](TRegistry& store) { LoadLogins(store, logins); };
-    ASSERT_TRUE(LoadSettings(registry, settings, hooks));
+    ASSERT_TRUE(test::LoadSettingsOnDisk(Path(), settings, logins));
     EXPECT_TRUE(settings.AutoAway);
     EXPECT_EQ(settings.TimestampFormat, QStringLiteral("[hh:nn:ss]"));
     EXPECT_EQ(settings.AutoAwayIdle, 30);
@@ -93,6 +83,8 @@ TEST_F(SettingsTwoProcessesTest, EachKeepsWhatItChangedWhicheverEndsLast) {
     EXPECT_EQ(logins.GetLastCharacter(QStringLiteral("bob")), QStringLiteral("Bobalt"));
     EXPECT_EQ(logins.GetLastCharacter(QStringLiteral("carol")), QStringLiteral("Carolchar"));
     EXPECT_EQ(logins.GetLoginPassword(QStringLiteral("bob")), "pw");
+    TFileRegistry registry(Path());
+    registry.Load();
     EXPECT_EQ(LoadMutedChannels(registry, QStringLiteral("alicechar")),
               QStringList{QStringLiteral("OOC")});
     EXPECT_EQ(LoadMutedChannels(registry, QStringLiteral("Bobalt")),
