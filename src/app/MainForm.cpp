@@ -865,11 +865,23 @@ void TMainForm::FormCreate() {
 
 bool TMainForm::event(QEvent* e) {
   // Lines arriving while the user looks elsewhere start below a marker in the console; back
-  // before any arrived, there is nothing new to mark.
-  const bool activation =
-      e->type() == QEvent::WindowDeactivate || e->type() == QEvent::WindowActivate;
-  if (activation && Widgets.OutputMemo != nullptr) {
-    Widgets.OutputMemo->SetMarkerArmed(e->type() == QEvent::WindowDeactivate);
+  // before any arrived, there is nothing new to mark. A dialog of the program's own (the login,
+  // the options) is not looking elsewhere: the activation moves to it only after this event, so
+  // the check waits for the event loop.
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+    ++ActivationChanges;
+  }
+  if (e->type() == QEvent::WindowActivate && Widgets.OutputMemo != nullptr) {
+    Widgets.OutputMemo->SetMarkerArmed(false);
+  }
+  if (e->type() == QEvent::WindowDeactivate) {
+    QTimer::singleShot(0, this, [this, change = ActivationChanges] {
+      const QWidget* active = QApplication::activeWindow();
+      const bool ownDialog = active != nullptr && active != this;
+      if (change == ActivationChanges && !ownDialog && Widgets.OutputMemo != nullptr) {
+        Widgets.OutputMemo->SetMarkerArmed(true);
+      }
+    });
   }
   if (e->type() == QEvent::WindowActivate && StartupPending) {
     // Out of the activation itself: the start-up action may open a modal

@@ -175,6 +175,9 @@ private:
   TOptions Options;
   TPrompt& Prompt;
   TSettings UserSettings;
+  // Counts activations and deactivations, so that a deactivation checked later knows whether
+  // the window came back meanwhile.
+  int ActivationChanges = 0;
   bool StartupPending = true;
   bool Destroyed = false;
   int LastDockedHeight = 0;
